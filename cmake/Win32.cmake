@@ -68,7 +68,7 @@ add_library(tervalon_win32 STATIC
 )
 target_link_libraries(tervalon_win32 PUBLIC tervalon_core comctl32 gdi32 user32 kernel32)
 
-add_executable(update WIN32 src/app/main.cpp src/app/update_steps.cpp ${GENERATED_DIR}/update.rc)
+add_executable(update WIN32 src/app/main.cpp src/app/dll_search.cpp src/app/update_steps.cpp ${GENERATED_DIR}/update.rc)
 target_link_libraries(update PRIVATE tervalon_win32)
 target_link_options(update PRIVATE -s -Wl,--gc-sections)
 add_dependencies(update tervalon_payload tervalon_pictures)

@@ -2,6 +2,7 @@
 // loop. The process always ends with exit code 0.
 #include <windows.h>
 
+#include "app/dll_search.hpp"
 #include "app/update_steps.hpp"
 #include "ui/win32/controls.hpp"
 #include "ui/win32/message_dialog.hpp"
@@ -13,6 +14,8 @@ using namespace tervalon;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
+    // First of all: no DLL planted beside the updater is ever loaded.
+    app::RestrictDllSearchToSystem();
     ui::win32::Guarded([&] {
         ui::win32::Application application(instance, profile::ApplicationTitle);
         ui::win32::StatusWindow form1(application);

@@ -30,9 +30,9 @@ void RunUpdateRun(ui::win32::StatusWindow& window, update::MessageAsker& asker,
 
 void HandBackOnOk(ui::win32::StatusWindow& window, ui::win32::Application& application)
 {
-    const update::HandBackPlan plan =
-        update::HandBack(window.install.StartedWithParam, update::win32::OwnExecutablePath(), window.TargetExe,
-                         update::win32::AnsiToOemExactly);
+    update::win32::SystemPathForms pathForms;
+    const update::HandBackPlan plan = update::HandBack(window.install.StartedWithParam,
+                                                       update::win32::OwnExecutablePath(), window.TargetExe, pathForms);
     if (plan.standalone) {
         application.Terminate();
         return;

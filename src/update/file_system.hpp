@@ -20,7 +20,8 @@ public:
     virtual bool RemoveFile(const std::string& path) = 0;
     // Sets the attribute word to 0; returns 0 or the system's error code.
     virtual std::uint32_t ResetAttributes(const std::string& path) = 0;
-    // Never overwrites: fails when anything named `to` exists.
+    // Never overwrites: fails when anything named `to` exists. Written through:
+    // when it returns true the new name is on the disk.
     virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
     // Creates (or empties) the file, writes all bytes in one write and flushes
     // them to the disk. False when it cannot be created or not fully written

@@ -78,7 +78,10 @@ InstallInfo LoadInstallInfo(InstallProbe& probe, const RecordName& record)
 
     if (info.StartedWithParam) {
         const std::string updaterExe = probe.UpdaterExe();
-        const std::string executable = ExecutablePath(probe, arguments.front(), FolderPart(updaterExe));
+        // A relative, drive-relative or "/" path would otherwise give a folder
+        // that names the root of the current drive, or none at all.
+        const std::string argument1 = probe.FullPath(arguments.front());
+        const std::string executable = ExecutablePath(probe, argument1, FolderPart(updaterExe));
         info.InstallDir = NormaliseInstallDir(FolderPart(executable));
     } else {
         info.InstallDir = NormaliseInstallDir(ReadInstallValue(probe, info.WinDir, InstallDirKey, record));

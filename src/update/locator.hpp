@@ -32,6 +32,10 @@ public:
     virtual std::string CommandLine() = 0;
     // The full path of the updater's own executable file.
     virtual std::string UpdaterExe() = 0;
+    // The full path that `path` names: resolved against the current folder (a
+    // drive-relative "C:x" against that drive's current folder), "/" turned
+    // into "\"; `path` unchanged when the system cannot resolve it.
+    virtual std::string FullPath(const std::string& path) = 0;
     // True only for an existing file (false for a folder).
     virtual bool FileExists(const std::string& path) = 0;
     // True only for an existing folder.
@@ -57,8 +61,9 @@ std::string ReadInstallValue(InstallProbe& probe, std::string_view winDir, std::
 
 // Works out WinDir, StartedWithParam, InstallDir and InstalledVersion, in that order.
 // Standalone (no argument) the folder is the record's CALE; started with an
-// argument it is the folder of argument 1 when that names an existing file and
-// a "DATA" folder sits beside the updater, else the updater's own folder.
+// argument it is the folder of argument 1 (made a full path first) when that
+// names an existing file and a "DATA" folder sits beside the updater, else the
+// updater's own folder.
 // VER is read in both modes.
 InstallInfo LoadInstallInfo(InstallProbe& probe, const RecordName& record = {});
 

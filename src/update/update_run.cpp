@@ -94,7 +94,9 @@ RunResult RunUpdate(const InstallInfo& install, const Release& release, UpdateEn
     StatusLines& lines = environment.lines;
     RunResult result;
 
-    if (!IsInstalled(install.InstalledVersion)) {
+    // An empty folder would put the paths below at the root of the current
+    // drive: an installation that cannot be found is not installed.
+    if (!IsInstalled(install.InstalledVersion) || install.InstallDir.empty()) {
         lines.MarkRed(Line::Two);
         lines.Write(Line::Two, texts::NotInstalled(release.programTitle));
         lines.Hide(Line::One);
@@ -124,6 +126,8 @@ RunResult RunUpdate(const InstallInfo& install, const Release& release, UpdateEn
     }
     if (!ExtractPayload(environment.resources, files, std::string(release.payloadType),
                         std::string(release.payloadName), temporary)) {
+        // A partial file would keep a full disk full, and fail every retry alike.
+        files.RemoveFile(temporary);
         FailOnLineThree(lines, texts::ExtractionFailed);
         result.outcome = Outcome::ExtractionFailed;
         return result;

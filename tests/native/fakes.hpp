@@ -36,6 +36,7 @@ public:
     bool createFails = false;
     std::optional<std::size_t> shortWriteAt;  // bytes actually written before the write stops
     bool renameFails = false;
+    bool lockWritten = false;  // a file just written is held (by a virus scanner, say)
     std::uint32_t resetError = 0;
     std::vector<std::string> log;
 
@@ -81,7 +82,8 @@ public:
         if (const auto it = files.find(path); it != files.end() && (it->second.locked() || (it->second.attributes & 1)))
             return false;
         const std::size_t written = shortWriteAt ? std::min(*shortWriteAt, bytes.size()) : bytes.size();
-        files[path] = FakeFile{std::string(reinterpret_cast<const char*>(bytes.data()), written)};
+        files[path] = FakeFile{std::string(reinterpret_cast<const char*>(bytes.data()), written), 0x20,
+                               lockWritten ? -1 : 0};
         return written == bytes.size();
     }
 };

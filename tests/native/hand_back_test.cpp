@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "update/hand_back.hpp"
 
 using namespace tervalon::update;
@@ -7,16 +9,73 @@ using Kind = HandBackAction::Kind;
 
 namespace {
 
+// A system whose ANSI code page has "\xAA" (S-cedilla) and "\x80" (euro sign)
+// and whose OEM code page has only the first, as "\xB8"; short forms are
+// whatever the test lists.
+class FakePathForms final : public PathForms {
+public:
+    std::map<std::string, std::string, std::less<>> shortForms;
+
+    std::optional<std::string> InOem(std::string_view path) override
+    {
+        std::string oem;
+        for (const unsigned char c : path) {
+            if (c < 128) oem += static_cast<char>(c);
+            else if (c == 0xAA) oem += '\xB8';
+            else return std::nullopt;
+        }
+        return oem;
+    }
+    std::optional<std::string> ShortForm(std::string_view path) override
+    {
+        const auto found = shortForms.find(path);
+        if (found == shortForms.end()) return std::nullopt;
+        return found->second;
+    }
+};
+
+// What the command interpreter reads from one quoted argument of a batch-file
+// line: the text between the quotes, "%%" read as "%". A lone "%" would be
+// expanded, so it fails the test.
+std::string ReadBackQuoted(std::string_view line, std::string_view before)
+{
+    EXPECT_TRUE(line.starts_with(before)) << line;
+    const std::size_t open = before.size() - 1;
+    const std::size_t close = line.find('"', open + 1);
+    std::string read;
+    for (std::size_t at = open + 1; at < close; ++at) {
+        if (line[at] == '%') {
+            EXPECT_EQ(line[at + 1], '%') << "a lone % in " << line;
+            ++at;
+        }
+        read += line[at];
+    }
+    return read;
+}
+
+std::vector<std::string> Lines(const std::string& script)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < script.size();) {
+        const std::size_t end = script.find("\r\n", at);
+        lines.push_back(script.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
 TEST(HandBack, StartedByAUserTheProgramJustEnds)
 {
-    const HandBackPlan plan = HandBack(false, "C:\\Temp\\update.exe", "C:\\Tervalon\\Tervalon.exe");
+    PathsAsTheyAre forms;
+    const HandBackPlan plan = HandBack(false, "C:\\Temp\\update.exe", "C:\\Tervalon\\Tervalon.exe", forms);
     EXPECT_TRUE(plan.standalone);
     EXPECT_TRUE(plan.actions.empty());
 }
 
-TEST(HandBack, StartedByTervalonWritesTheScriptStartsItThenTervalonAndStops)
+TEST(HandBack, StartedByTervalonWritesTheScriptStartsItInItsFolderThenTervalonAndStops)
 {
-    const HandBackPlan plan = HandBack(true, "C:\\Temp\\update.exe", "C:\\Tervalon\\Tervalon.exe");
+    FakePathForms forms;
+    const HandBackPlan plan = HandBack(true, "C:\\Temp\\update.exe", "C:\\Tervalon\\Tervalon.exe", forms);
     const std::string script =
         ":redo\r\n"
         "@del \"C:\\Temp\\update.exe\"\r\n"
@@ -27,79 +86,129 @@ TEST(HandBack, StartedByTervalonWritesTheScriptStartsItThenTervalonAndStops)
     const std::vector<HandBackAction> expected{
         {Kind::WriteScript, "C:\\Temp\\suicide.bat", script},
         {Kind::ClearReadOnly, "C:\\Temp\\update.exe", ""},
-        {Kind::StartHidden, "C:\\Temp\\suicide.bat", ""},
+        {Kind::StartScript, "C:\\Temp\\", ".\\suicide.bat"},
         {Kind::StartNormal, "C:\\Tervalon\\Tervalon.exe", ""},
         {Kind::ExitProcess, "", ""},
     };
     EXPECT_EQ(plan.actions, expected);
 }
 
-TEST(HandBack, ScriptBesideTheUpdater)
+TEST(HandBack, ScriptBesideTheUpdaterAndHowTheInterpreterFindsIt)
 {
-    struct Case { const char* exe; const char* script; };
-    const Case cases[] = {
-        {"C:\\Temp\\update.exe", "C:\\Temp\\suicide.bat"},
-        {"C:\\update.exe", "C:\\suicide.bat"},  // drive root: one "\" only
-        {"D:update.exe", "D:suicide.bat"},
-        {"\\\\server\\share\\up\\update.exe", "\\\\server\\share\\up\\suicide.bat"},
+    struct Case {
+        const char* exe;
+        const char* script;
+        ScriptStart start;
     };
-    for (const Case& c : cases) EXPECT_EQ(ScriptPathFor(c.exe), c.script) << c.exe;
+    const Case cases[] = {
+        {"C:\\Temp\\update.exe", "C:\\Temp\\suicide.bat", {"C:\\Temp\\", ".\\suicide.bat", true}},
+        // A drive root: one "\" only.
+        {"C:\\update.exe", "C:\\suicide.bat", {"C:\\", ".\\suicide.bat", true}},
+        // "%" never reaches the interpreter's command line.
+        {"C:\\50%TEMP%off\\update.exe", "C:\\50%TEMP%off\\suicide.bat", {"C:\\50%TEMP%off\\", ".\\suicide.bat", true}},
+        // A UNC folder cannot be the interpreter's current folder.
+        {"\\\\server\\share\\up\\update.exe", "\\\\server\\share\\up\\suicide.bat",
+         {"", "\"\\\\server\\share\\up\\suicide.bat\"", false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exe);
+        EXPECT_EQ(ScriptPathFor(c.exe), c.script);
+        const ScriptStart start = ScriptStartFor(c.script);
+        EXPECT_EQ(start.folder, c.start.folder);
+        EXPECT_EQ(start.argument, c.start.argument);
+        EXPECT_EQ(start.runsInScriptFolder, c.start.runsInScriptFolder);
+    }
 }
 
-TEST(HandBack, ScriptSizeFollowsThePathLengths)
+TEST(HandBack, ScriptSizeFollowsThePathLengthsAndPathsWithBlanksAreQuoted)
 {
     for (const std::string exe : {"C:\\update.exe", "C:\\Program Files\\Tervalon Update\\update.exe"}) {
         const std::string scriptPath = ScriptPathFor(exe);
         const std::string text = SelfRemovalScript(exe, scriptPath);
         EXPECT_EQ(text.size(), 2 * exe.size() + scriptPath.size() + 48) << exe;
-        // Paths with blanks are quoted inside the script...
         EXPECT_NE(text.find("\"" + exe + "\""), std::string::npos);
     }
-    // ...and stand bare in the start actions.
-    const HandBackPlan plan = HandBack(true, "C:\\My Files\\update.exe", "C:\\Program Files\\T\\Tervalon.exe");
-    EXPECT_EQ(plan.actions[2].path, "C:\\My Files\\suicide.bat");
+    PathsAsTheyAre forms;
+    const HandBackPlan plan = HandBack(true, "C:\\My Files\\update.exe", "C:\\Program Files\\T\\Tervalon.exe", forms);
+    EXPECT_EQ(plan.actions[2].path, "C:\\My Files\\");
     EXPECT_EQ(plan.actions[3].path, "C:\\Program Files\\T\\Tervalon.exe");
 }
 
-TEST(HandBack, PercentSignsAreDoubledSoTheInterpreterKeepsThem)
+TEST(HandBack, BatchQuotingDoublesPercentSignsAndRefusesWhatNoQuotesCarry)
 {
-    const std::string text = SelfRemovalScript("C:\\100%\\%PATH%\\update.exe", "C:\\100%\\%PATH%\\suicide.bat");
-    EXPECT_EQ(text,
-              ":redo\r\n"
-              "@del \"C:\\100%%\\%%PATH%%\\update.exe\"\r\n"
-              "if EXIST \"C:\\100%%\\%%PATH%%\\update.exe\" GOTO redo\r\n"
-              "@del \"C:\\100%%\\%%PATH%%\\suicide.bat\"\r\n");
+    EXPECT_EQ(BatchQuoted(""), "");
+    EXPECT_EQ(BatchQuoted("C:\\x %PATH% y\\a&b ^c !d (e)"), "C:\\x %%PATH%% y\\a&b ^c !d (e)");
+    EXPECT_EQ(BatchQuoted("100%"), "100%%");
+    for (const std::string_view bad : {std::string_view("a\"b"), std::string_view("a\rb"), std::string_view("a\nb"),
+                                       std::string_view("a\0b", 3)}) {
+        EXPECT_FALSE(BatchQuoted(bad).has_value());
+    }
 }
 
-TEST(HandBack, PathsAreWrittenInTheOemCodePageOnlyWhenThatIsExact)
+TEST(HandBack, EachPathIsSpelledInTheFirstFormThatReadsBackExactly)
 {
-    // "\xAA" is S-cedilla in the Romanian ANSI code page; the fake converter
-    // knows a single letter and gives up on everything else.
-    const OemConverter toOem = [](std::string_view ansi) -> std::optional<std::string> {
-        std::string oem;
-        for (unsigned char c : ansi) {
-            if (c < 128) oem += static_cast<char>(c);
-            else if (c == 0xAA) oem += '\xB8';
-            else return std::nullopt;
-        }
-        return oem;
+    struct Case {
+        const char* why;
+        std::string path;
+        std::map<std::string, std::string, std::less<>> shortForms;
+        bool runsInScriptFolder;
+        std::string spelled;
     };
-    const std::string converted = SelfRemovalScript("C:\\\xAA" "tefan\\update.exe", "C:\\\xAA" "tefan\\suicide.bat", toOem);
-    EXPECT_NE(converted.find("@del \"C:\\\xB8" "tefan\\update.exe\""), std::string::npos);
-    EXPECT_EQ(converted.find('\xAA'), std::string::npos);
+    const Case cases[] = {
+        {"ASCII: unchanged", "C:\\Temp\\update.exe", {}, true, "C:\\Temp\\update.exe"},
+        {"exact in OEM: converted", "C:\\\xAAtefan\\update.exe", {}, true, "C:\\\xB8tefan\\update.exe"},
+        {"no OEM form: the whole short path", "C:\\\x80uro\\update.exe",
+         {{"C:\\\x80uro\\update.exe", "C:\\EURO~1\\update.exe"}}, true, "C:\\EURO~1\\update.exe"},
+        {"no OEM form: the folder's short form", "C:\\\x80uro\\suicide.bat", {{"C:\\\x80uro\\", "C:\\EURO~1\\"}}, true,
+         "C:\\EURO~1\\suicide.bat"},
+        {"no short form: relative to the script's folder", "C:\\\x80uro\\update.exe", {}, true, "update.exe"},
+        {"a file name without an OEM form: its short name", "C:\\Temp\\upd\x80te.exe",
+         {{"C:\\Temp\\upd\x80te.exe", "C:\\Temp\\UPDTE~1.EXE"}}, true, "C:\\Temp\\UPDTE~1.EXE"},
+        {"nothing exact, not in its folder: bytes kept", "\\\\s\\\x80\\update.exe", {}, false,
+         "\\\\s\\\x80\\update.exe"},
+        {"nothing exact for the name: bytes kept", "C:\\Temp\\upd\x80te.exe", {}, true, "C:\\Temp\\upd\x80te.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        FakePathForms forms;
+        forms.shortForms = c.shortForms;
+        EXPECT_EQ(ScriptSpelling(c.path, c.runsInScriptFolder, forms), c.spelled);
+    }
+}
 
-    // A path with a letter that has no exact OEM form keeps its bytes as they are.
-    const std::string kept = SelfRemovalScript("C:\\\xFE\\update.exe", "C:\\\xFE\\suicide.bat", toOem);
-    EXPECT_NE(kept.find("@del \"C:\\\xFE\\update.exe\""), std::string::npos);
-    // Without a converter every byte above 127 is written unchanged.
-    EXPECT_NE(SelfRemovalScript("C:\\\xE9\\u.exe", "C:\\\xE9\\suicide.bat").find("C:\\\xE9\\u.exe"), std::string::npos);
+TEST(HandBack, TheInterpreterReadsBackEveryPathOfTheScriptExactly)
+{
+    const std::string folders[] = {
+        "C:\\Temp\\", "C:\\", "C:\\Users\\x\\50%TEMP%off\\", "C:\\x %PATH% y\\", "C:\\a&b ^c !d (e) %%\\",
+        "C:\\\xAAtefan\\", "C:\\\x80uro\\",
+    };
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        FakePathForms forms;
+        const std::string exe = folder + "update (2).exe";
+        const HandBackPlan plan = HandBack(true, exe, "C:\\T\\Tervalon.exe", forms);
+        const std::vector<std::string> lines = Lines(plan.actions[0].text);
+        ASSERT_EQ(lines.size(), 4u);
+        const std::string exeRead = ReadBackQuoted(lines[1], "@del \"");
+        EXPECT_EQ(exeRead, ReadBackQuoted(lines[2], "if EXIST \""));
+        EXPECT_EQ(lines[2].substr(lines[2].rfind('"')), "\" GOTO redo");
+        const std::string scriptRead = ReadBackQuoted(lines[3], "@del \"");
+        EXPECT_EQ(exeRead, ScriptSpelling(exe, true, forms));
+        EXPECT_EQ(scriptRead, ScriptSpelling(ScriptPathFor(exe), true, forms));
+        // And what is read names the same files, taken in the script's folder.
+        const std::string oemFolder = forms.InOem(folder).value_or("");
+        for (const auto& [read, name] : {std::pair{exeRead, "update (2).exe"}, std::pair{scriptRead, "suicide.bat"}}) {
+            EXPECT_TRUE(read == oemFolder + name || read == name) << read;
+        }
+    }
 }
 
 TEST(HandBack, AnEmptyTargetStartsNothingButTheScript)
 {
-    const HandBackPlan plan = HandBack(true, "C:\\Temp\\update.exe", "");
+    PathsAsTheyAre forms;
+    const HandBackPlan plan = HandBack(true, "C:\\Temp\\update.exe", "", forms);
     ASSERT_EQ(plan.actions.size(), 4u);
-    EXPECT_EQ(plan.actions[2].kind, Kind::StartHidden);
+    EXPECT_EQ(plan.actions[2].kind, Kind::StartScript);
     EXPECT_EQ(plan.actions[3].kind, Kind::ExitProcess);
 }
 

@@ -54,6 +54,18 @@ public:
     std::string WindowsDirectory() override { return windowsDirectory; }
     std::string CommandLine() override { return commandLine; }
     std::string UpdaterExe() override { return updaterExe; }
+    // The current folder is C:\Tervalon; "/" reads as "\".
+    std::string FullPath(const std::string& path) override
+    {
+        std::string full = path;
+        for (char& c : full) c = c == '/' ? '\\' : c;
+        const bool drive = full.size() >= 2 && full[1] == ':';
+        if (full.starts_with("\\") || (drive && full.size() > 2 && full[2] == '\\')) return full;
+        if (drive) return (full[0] == 'C' ? currentFolder + "\\" : full.substr(0, 2) + "\\") + full.substr(2);
+        if (full.starts_with("\\")) return "C:" + full;
+        return currentFolder + "\\" + full;
+    }
+    std::string currentFolder = "C:\\Tervalon";
     bool FileExists(const std::string& path) override { return files.contains(path); }
     bool FolderExists(const std::string& path) override
     {
@@ -97,10 +109,17 @@ const ModeCase ModeCases[] = {
     {"ArgumentIsAFolder", "update.exe C:\\Tervalon", {}, {"C:\\Tervalon", "D:\\Kit\\DATA"}, true, "D:\\Kit",
      false},
     {"MissingPath", "update.exe C:\\Tervalon\\Tervalon.exe", {}, {"D:\\Kit\\DATA"}, true, "D:\\Kit", false},
-    {"BareFileName", "update.exe Tervalon.exe", {"Tervalon.exe"}, {"D:\\Kit\\DATA"}, true, "", true},
-    {"RelativeWithFolderPart", "update.exe Prog\\Tervalon.exe", {"Prog\\Tervalon.exe"}, {"D:\\Kit\\DATA"},
-     true, "Prog", true},
-    {"DriveRelative", "update.exe C:Tervalon.exe", {"C:Tervalon.exe"}, {"D:\\Kit\\DATA"}, true, "C:", true},
+    // Argument 1 is made a full path first (the current folder is C:\Tervalon).
+    {"BareFileName", "update.exe Tervalon.exe", {"C:\\Tervalon\\Tervalon.exe"}, {"D:\\Kit\\DATA"}, true,
+     "C:\\Tervalon", true},
+    {"RelativeWithFolderPart", "update.exe Prog\\Tervalon.exe", {"C:\\Tervalon\\Prog\\Tervalon.exe"},
+     {"D:\\Kit\\DATA"}, true, "C:\\Tervalon\\Prog", true},
+    {"DriveRelative", "update.exe C:Tervalon.exe", {"C:\\Tervalon\\Tervalon.exe"}, {"D:\\Kit\\DATA"}, true,
+     "C:\\Tervalon", true},
+    {"ForwardSlashes", "update.exe C:/Tervalon/Tervalon.exe", {"C:\\Tervalon\\Tervalon.exe"},
+     {"D:\\Kit\\DATA"}, true, "C:\\Tervalon", true},
+    {"RelativeNamingNothing", "update.exe Tervalon.exe", {"Tervalon.exe"}, {"D:\\Kit\\DATA"}, true, "D:\\Kit",
+     false},
     {"QuotedPathWithBlanks", "update.exe \"C:\\Program Files\\Tervalon\\Tervalon.exe\"",
      {"C:\\Program Files\\Tervalon\\Tervalon.exe"}, {"D:\\Kit\\DATA"}, true, "C:\\Program Files\\Tervalon", true},
     // Without quotes the path is cut at its first blank and names nothing.

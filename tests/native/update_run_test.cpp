@@ -80,6 +80,22 @@ TEST_F(UpdateRunTest, NotInstalledAtOrBelowVersionOne)
     EXPECT_NE(Run().outcome, Outcome::NotInstalled);
 }
 
+TEST_F(UpdateRunTest, AnInstallationFolderThatCannotBeFoundIsNotInstalled)
+{
+    // An empty CALE (or "\") with a readable VER, in either mode: the paths
+    // would name the root of the current drive, so nothing is written there.
+    files.files["\\Tervalon.exe"] = FakeFile{OldExe};
+    for (bool startedByTervalon : {false, true}) {
+        lines = {};
+        install = {"C:\\windows", startedByTervalon, "", 10097};
+        const auto result = Run();
+        EXPECT_EQ(result.outcome, Outcome::NotInstalled);
+        EXPECT_TRUE(result.targetExe.empty());
+        ExpectLines({Hidden, {"Programul Tervalon nu este instalat!", true}, Hidden, Hidden});
+    }
+    EXPECT_TRUE(files.log.empty());
+}
+
 TEST_F(UpdateRunTest, AlreadyCurrentWhenTheInstalledVersionIsNotLower)
 {
     for (VersionValue installed : {VersionValue{10098}, VersionValue{10099}}) {
@@ -156,7 +172,7 @@ TEST_F(UpdateRunTest, TemporaryNameBusy)
     const Case cases[] = {
         {"read-only", Dir, FakeFile{"old", 0x01}, "Nu pot scrie in C:\\Tervalon!"},
         {"held open", Dir, FakeFile{"old", 0x20, -1}, "Nu pot scrie in C:\\Tervalon!"},
-        {"empty folder: root of the drive", "", FakeFile{"old", 0x01}, "Nu pot scrie in !"},
+        {"a drive root", "C:", FakeFile{"old", 0x01}, "Nu pot scrie in C:!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -172,8 +188,8 @@ TEST_F(UpdateRunTest, TemporaryNameBusy)
         // No attribute reset is tried on the temporary file.
         for (const std::string& step : files.log) EXPECT_EQ(step.rfind("reset", 0), std::string::npos) << step;
     }
-    EXPECT_EQ(update::TemporaryPath(""), "\\TmpUp");
-    EXPECT_EQ(update::TargetPath("", "Tervalon.exe"), "\\Tervalon.exe");
+    EXPECT_EQ(update::TemporaryPath("C:"), "C:\\TmpUp");
+    EXPECT_EQ(update::TargetPath("C:", "Tervalon.exe"), "C:\\Tervalon.exe");
 }
 
 TEST_F(UpdateRunTest, ExtractionFailures)
@@ -187,7 +203,12 @@ TEST_F(UpdateRunTest, ExtractionFailures)
         {"no payload resource", [](UpdateRunTest& t) { t.resources.byName.clear(); }, std::nullopt},
         {"cannot create the file", [](UpdateRunTest& t) { t.files.createFails = true; }, std::nullopt},
         {"a folder named TmpUp", [](UpdateRunTest& t) { t.files.folders.insert(Temporary); }, std::nullopt},
-        {"short write", [](UpdateRunTest& t) { t.files.shortWriteAt = 5; }, Payload.substr(0, 5)},
+        // A full disk: the partial file is deleted so that it does not keep the disk full.
+        {"short write", [](UpdateRunTest& t) { t.files.shortWriteAt = 5; }, std::nullopt},
+        {"short write, partial file held", [](UpdateRunTest& t) {
+             t.files.shortWriteAt = 5;
+             t.files.lockWritten = true;
+         }, Payload.substr(0, 5)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -202,7 +223,7 @@ TEST_F(UpdateRunTest, ExtractionFailures)
         ExpectLines({InstalledLine, UpdatingLine, {"Eroare la extragere fisiere!", true}, Hidden});
         EXPECT_EQ(files.files.at(Target).bytes, OldExe);
         if (c.leftAtTemporary) {
-            EXPECT_EQ(files.files.at(Temporary).bytes, *c.leftAtTemporary);  // the partial file stays
+            EXPECT_EQ(files.files.at(Temporary).bytes, *c.leftAtTemporary);  // a failed delete is ignored
         } else {
             EXPECT_EQ(files.files.count(Temporary), 0u);
         }

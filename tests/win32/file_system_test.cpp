@@ -128,7 +128,8 @@ TEST_F(FileSystemTest, RenameNeverOverwrites)
 TEST_F(FileSystemTest, AScriptThatCannotBeWrittenIsAnErrorNamingItsPath)
 {
     ASSERT_TRUE(CreateDirectoryA(Path("suicide.bat").c_str(), nullptr));
-    HandBackPlan plan = HandBack(true, Path("update.exe"), "");
+    SystemPathForms forms;
+    HandBackPlan plan = HandBack(true, Path("update.exe"), "", forms);
     plan.actions.resize(1);  // only the script: nothing is started, the test goes on
     try {
         RunHandBack(plan);
@@ -140,13 +141,56 @@ TEST_F(FileSystemTest, AScriptThatCannotBeWrittenIsAnErrorNamingItsPath)
     }
 }
 
-TEST_F(FileSystemTest, TheScriptIsWrittenByteForByteAndReplacesAnOldOne)
+TEST_F(FileSystemTest, TheScriptIsWrittenByteForByteAndReplacesAnOldOneEvenReadOnly)
 {
-    ASSERT_TRUE(files.WriteNewFile(Path("suicide.bat"), Bytes(std::string(500, 'x'))));
-    HandBackPlan plan = HandBack(true, Path("update.exe"), "");
-    plan.actions.resize(1);
-    RunHandBack(plan);
-    EXPECT_EQ(ReadAll(Path("suicide.bat")), plan.actions[0].text);
+    for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_NORMAL}, DWORD{FILE_ATTRIBUTE_READONLY},
+                                   DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}}) {
+        SCOPED_TRACE(attributes);
+        SetFileAttributesA(Path("suicide.bat").c_str(), FILE_ATTRIBUTE_NORMAL);
+        ASSERT_TRUE(files.WriteNewFile(Path("suicide.bat"), Bytes(std::string(500, 'x'))));
+        ASSERT_TRUE(SetFileAttributesA(Path("suicide.bat").c_str(), attributes));
+        SystemPathForms forms;
+        HandBackPlan plan = HandBack(true, Path("update.exe"), "", forms);
+        plan.actions.resize(1);
+        RunHandBack(plan);
+        EXPECT_EQ(ReadAll(Path("suicide.bat")), plan.actions[0].text);
+        EXPECT_EQ(GetFileAttributesA(Path("suicide.bat").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    }
+}
+
+// Whatever form the script gets for a path, read in the OEM code page it names the same file.
+TEST_F(FileSystemTest, EveryScriptSpellingNamesTheSameFile)
+{
+    const std::wstring wideDir(dir.begin(), dir.end());  // the scratch folder's name is ASCII
+    // A euro sign (in many ANSI code pages, in few OEM ones), an e acute, "%PATH%" and "&".
+    const std::wstring names[] = {L"\u20acuro", L"Caf\u00e9", L"50%PATH%off & (x)"};
+    for (const std::wstring& name : names) {
+        const std::wstring wideFolder = wideDir + L"\\" + name;
+        ASSERT_TRUE(CreateDirectoryW(wideFolder.c_str(), nullptr));
+        const std::wstring wideExe = wideFolder + L"\\update (2).exe";
+        { const UniqueHandle exe = OwnHandle(CreateFileW(wideExe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr)); ASSERT_TRUE(exe); }
+        char ansi[MAX_PATH]{};
+        BOOL lossy = FALSE;
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wideExe.c_str(), -1, ansi, MAX_PATH, nullptr, &lossy);
+        if (lossy) continue;  // not an ANSI path here: the updater could not hold it
+        SystemPathForms forms;
+        const std::string spelled = ScriptSpelling(ansi, true, forms);
+        wchar_t read[MAX_PATH]{};
+        ASSERT_GT(MultiByteToWideChar(CP_OEMCP, MB_ERR_INVALID_CHARS, spelled.c_str(), -1, read, MAX_PATH), 0);
+        std::wstring named = read;
+        if (named.find(L'\\') == std::wstring::npos) named = wideFolder + L"\\" + named;  // in the script's folder
+        BY_HANDLE_FILE_INFORMATION want{}, got{};
+        const UniqueHandle a = OwnHandle(CreateFileW(wideExe.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
+        const UniqueHandle b = OwnHandle(CreateFileW(named.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(a);
+        ASSERT_TRUE(b) << "the script would name a missing file: " << spelled;
+        ASSERT_TRUE(GetFileInformationByHandle(a.get(), &want));
+        ASSERT_TRUE(GetFileInformationByHandle(b.get(), &got));
+        EXPECT_EQ(want.nFileIndexLow, got.nFileIndexLow) << spelled;
+        EXPECT_EQ(want.nFileIndexHigh, got.nFileIndexHigh) << spelled;
+        DeleteFileW(wideExe.c_str());
+        RemoveDirectoryW(wideFolder.c_str());
+    }
 }
 
 TEST(OemConversion, ExactOrNothing)

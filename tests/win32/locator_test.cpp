@@ -259,6 +259,30 @@ TEST(SystemProbe, UpdaterExeIsTheOwnExecutable)
 // Paths longer than the first buffer come out whole, whatever the buffer's size
 // next to the path's length (the calls report a buffer that is too small
 // differently, and right at the path's length is where that shows).
+TEST(SystemProbe, FullPathsResolveRelativeDriveRelativeAndSlashedPaths)
+{
+    char current[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryA(MAX_PATH, current);
+    ASSERT_GT(length, 3u);
+    const std::string folder(current, length);
+    const std::string drive = folder.substr(0, 2);
+    std::string slashed = folder;
+    for (char& c : slashed) c = c == '\\' ? '/' : c;
+    struct Case {
+        std::string given, full;
+    };
+    const Case cases[] = {
+        {"Tervalon.exe", folder + "\\Tervalon.exe"},
+        {"Sub\\..\\Tervalon.exe", folder + "\\Tervalon.exe"},
+        {drive + "Tervalon.exe", folder + "\\Tervalon.exe"},
+        {slashed + "/Tervalon.exe", folder + "\\Tervalon.exe"},
+        {"C:\\Tervalon\\Tervalon.exe", "C:\\Tervalon\\Tervalon.exe"},
+        {"", ""},
+    };
+    SystemInstallProbe probe;
+    for (const Case& c : cases) EXPECT_EQ(probe.FullPath(c.given), c.full) << c.given;
+}
+
 TEST(SystemProbe, PathsGrowPastASmallFirstBuffer)
 {
     const std::string exe = update::win32::OwnExecutablePath();
@@ -407,8 +431,13 @@ const ProgramCase ProgramCases[] = {
     {"ArgumentIsAFolder", "kit", "\"<T>\\Tervalon Folder\\Sub\"", "", Record, true, "<T>\\kit", 10097},
     {"MissingPath", "kit", "\"<T>\\Tervalon Folder\\Missing.exe\"", "", Record, true, "<T>\\kit", 10097},
     {"UnquotedPathWithBlank", "kit", "<T>\\Tervalon Folder\\Tervalon.exe", "", Record, true, "<T>\\kit", 10097},
-    {"BareFileName", "kit", "Tervalon.exe", "Tervalon Folder", Record, true, "", 10097},
-    {"RelativeWithFolderPart", "kit", "\"Tervalon Folder\\Tervalon.exe\"", ".", Record, true, "Tervalon Folder",
+    // Argument 1 is made a full path before it is tested: relative, drive-relative
+    // (<D> is the test folder's drive) and with "/" (<T/> is the test folder so written).
+    {"BareFileName", "kit", "Tervalon.exe", "Tervalon Folder", Record, true, "<T>\\Tervalon Folder", 10097},
+    {"RelativeWithFolderPart", "kit", "\"Tervalon Folder\\Tervalon.exe\"", ".", Record, true,
+     "<T>\\Tervalon Folder", 10097},
+    {"DriveRelative", "kit", "<D>Tervalon.exe", "Tervalon Folder", Record, true, "<T>\\Tervalon Folder", 10097},
+    {"ForwardSlashes", "kit", "\"<T/>/Tervalon Folder/Tervalon.exe\"", "", Record, true, "<T>\\Tervalon Folder",
      10097},
     {"SeveralArguments", "kit", "\t\"<T>\\Tervalon Folder\\Tervalon.exe\"  second\tthird", "", Record, true,
      "<T>\\Tervalon Folder", 10097},
@@ -427,7 +456,11 @@ TEST_P(LocatorProgramCase, FindsTheInstallation)
     const ScopedRecord record(content ? std::optional<std::string_view>(*content) : std::nullopt);
     const std::string currentFolder = *c.currentFolder ? root + "\\" + c.currentFolder : "";
 
-    const Report report = Run(c.kit, Replace(c.arguments, "<T>", root), currentFolder, record.name());
+    std::string forwardRoot = root;
+    for (char& ch : forwardRoot) ch = ch == '\\' ? '/' : ch;
+    const std::string arguments =
+        Replace(Replace(Replace(c.arguments, "<T>", root), "<T/>", forwardRoot), "<D>", root.substr(0, 2));
+    const Report report = Run(c.kit, arguments, currentFolder, record.name());
 
     EXPECT_EQ(Value(report, "WinDir"), SystemWindowsDirectory());
     EXPECT_EQ(Value(report, "StartedWithParam"), c.startedWithParam ? "1" : "0");

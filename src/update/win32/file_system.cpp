@@ -30,7 +30,9 @@ std::uint32_t Win32FileSystem::ResetAttributes(const std::string& path)
 
 bool Win32FileSystem::RenameFile(const std::string& from, const std::string& to)
 {
-    return MoveFileA(from.c_str(), to.c_str()) != FALSE;
+    // Without MOVEFILE_REPLACE_EXISTING it never overwrites; write-through so
+    // that success is reported only once the new name is on the disk.
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 bool Win32FileSystem::WriteNewFile(const std::string& path, std::span<const std::byte> bytes)

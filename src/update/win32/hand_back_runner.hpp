@@ -12,6 +12,13 @@ namespace tervalon::update::win32 {
 // The path in the OEM code page when every character has an exact match there.
 std::optional<std::string> AnsiToOemExactly(std::string_view ansi);
 
+// The forms of a path as this system gives them.
+class SystemPathForms final : public PathForms {
+public:
+    std::optional<std::string> InOem(std::string_view path) override;
+    std::optional<std::string> ShortForm(std::string_view path) override;
+};
+
 // Runs the plan's actions in order. A script that cannot be written throws
 // (with the path and the system's reason) before anything is started; the
 // process ends inside the last action.

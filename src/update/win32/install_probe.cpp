@@ -51,11 +51,29 @@ std::string OwnExecutablePath(std::uint32_t firstBufferSize)
     }
 }
 
+std::string FullPathOf(const std::string& path)
+{
+    if (path.empty()) return path;
+    // A buffer that is too small gets the size it needs, terminator included.
+    std::string full(UsualPathBufferSize, '\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0 || length > LongestPath) return path;
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.assign(length, '\0');
+    }
+}
+
 std::string SystemInstallProbe::WindowsDirectory() { return WindowsDirectoryPath(); }
 
 std::string SystemInstallProbe::CommandLine() { return GetCommandLineA(); }
 
 std::string SystemInstallProbe::UpdaterExe() { return OwnExecutablePath(); }
+
+std::string SystemInstallProbe::FullPath(const std::string& path) { return FullPathOf(path); }
 
 bool SystemInstallProbe::FileExists(const std::string& path) { return IsExistingFile(path); }
 

@@ -19,11 +19,15 @@ std::string WindowsDirectoryPath(std::uint32_t firstBufferSize = UsualPathBuffer
 // The full path of the running executable; empty when the system cannot tell.
 std::string OwnExecutablePath(std::uint32_t firstBufferSize = UsualPathBufferSize);
 
+// `path` made full by the system (GetFullPathNameA); `path` itself when that fails.
+std::string FullPathOf(const std::string& path);
+
 class SystemInstallProbe final : public InstallProbe {
 public:
     std::string WindowsDirectory() override;
     std::string CommandLine() override;
     std::string UpdaterExe() override;
+    std::string FullPath(const std::string& path) override;
     bool FileExists(const std::string& path) override;
     bool FolderExists(const std::string& path) override;
     std::string ReadProfileString(const std::string& filePath, std::string_view section,
