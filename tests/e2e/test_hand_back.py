@@ -106,10 +106,17 @@ class HandBackTest(unittest.TestCase):
             self.assertEqual(run.file(install_dir + r"\Tervalon.exe"), run.payload)
 
     def test_updater_in_folders_the_interpreter_could_misread(self):
-        for folder in ("C:\\Users\\Caf\u00e9\\Downloads", r"C:\Temp\100% %PATH% x"):
-            with self.subTest(folder=folder), Scenario() as scenario:
+        # "%NAME%" around real variables' names, the interpreter's own signs, a
+        # letter the OEM code page has (e acute) and one it lacks (the euro sign),
+        # and the name a browser gives a second download.
+        cases = (r"C:\Users\x\Downloads\50%TEMP%off\update.exe",
+                 r"C:\Temp\x %PATH% y & a^b !c (d) %%\update (2).exe",
+                 "C:\\Users\\Caf\u00e9\\\u20acuro\\update.exe",
+                 "C:\\Temp\\actualizare \u20ac.exe")
+        for updater in cases:
+            with self.subTest(updater=updater), Scenario() as scenario:
                 run = HandBack(self, scenario)
-                updater = run.road(updater=folder + r"\update.exe")
+                updater = run.road(updater=updater)
                 self.assertEqual(run.status()[3], (SUCCESS, False))
                 run.ok_hands_back(updater)
 

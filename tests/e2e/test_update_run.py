@@ -4,6 +4,7 @@ lines and on disk, the question to close a running Tervalon, and the wait for a
 Tervalon that is still exiting. Each scenario is a fresh prefix."""
 
 import subprocess
+import tempfile
 import time
 import unittest
 from pathlib import Path
@@ -23,6 +24,27 @@ RECORD = r"C:\windows\Korvex.dII"
 INSTALLED = "Aveti instalata versiunea 1.0097"
 UPDATING = "Actualizam programul la versiunea 1.0098"
 SUCCESS = "Actualizare incheiata cu succes!"
+
+
+class SmallVolume:
+    """A tmpfs of the given size in MiB, mounted for the test and unmounted after it."""
+
+    def __init__(self, mebibytes):
+        self.size = mebibytes
+
+    def __enter__(self):
+        self.path = Path(tempfile.mkdtemp(prefix="tervalon-volume-"))
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={self.size}m", "tmpfs", str(self.path)],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if mounted.returncode != 0:
+            self.path.rmdir()
+            raise unittest.SkipTest("a small volume cannot be mounted here (needs root); "
+                                    "the native tests cover the partial file")
+        return self.path
+
+    def __exit__(self, *_):
+        subprocess.run(["umount", str(self.path)], check=False)
+        self.path.rmdir()
 
 
 def is_red(pixel):
@@ -45,9 +67,13 @@ class UpdateRun:
             self.scenario.write_file(folder + r"\Tervalon.exe", self.old)
         self.scenario.write_file(RECORD, record if record is not None else f"[92]\r\nCALE={folder}\r\nVER={version}\r\n")
 
-    def start(self, *args, updater=UPDATER):
+    def copy_updater(self, updater=UPDATER):
         self.scenario.copy_in(self.scenario.build.update_exe, updater)
-        return self.scenario.start(updater, *args, name="update")
+        return updater
+
+    def start(self, *args, updater=UPDATER, cwd=r"C:\windows"):
+        # The current folder is on C:, so that a write to "the root of the current drive" shows there.
+        return self.scenario.start(self.copy_updater(updater), *args, cwd=cwd, name="update")
 
     def status(self, timeout_ms=30000):
         self.scenario.wait_window(STATUS, "Actualizare", timeout_ms=timeout_ms)
@@ -107,6 +133,49 @@ class UpdateRunTest(unittest.TestCase):
                 if record:
                     self.assertEqual(run.file(TARGET), run.old)
                 run.press_ok(updater)
+
+    def test_a_record_without_an_installation_folder_writes_nothing(self):
+        # VER says installed, but CALE is missing, empty or a lone "\\": the
+        # drive's root must not receive the payload, and success is not claimed.
+        with Scenario() as scenario:
+            run = UpdateRun(self, scenario)
+            for cale in (None, "", "\\", " \t"):
+                with self.subTest(cale=cale):
+                    record = "[92]\r\n" + (f"CALE={cale}\r\n" if cale is not None else "") + "VER=1.0097\r\n"
+                    scenario.write_file(RECORD, record)
+                    updater = run.start()
+                    run.expect(run.status(), [None, ("Programul Tervalon nu este instalat!", "red"), None, None])
+                    run.press_ok(updater)
+                    for left in (r"C:\Tervalon.exe", r"C:\TmpUp", r"Z:\Tervalon.exe", r"Z:\TmpUp"):
+                        self.assertIsNone(run.file(left), left)
+
+    def test_argument_given_relative_drive_relative_or_with_slashes(self):
+        # Started from the installation folder with DATA beside the updater:
+        # each form names C:\Tervalon\Tervalon.exe once made a full path.
+        for argument in ("Tervalon.exe", "C:Tervalon.exe", "C:/Tervalon/Tervalon.exe"):
+            with self.subTest(argument=argument), Scenario() as scenario:
+                run = UpdateRun(self, scenario)
+                run.install()
+                kit = r"C:\Kit\update.exe"
+                scenario.host_path(r"C:\Kit").mkdir()
+                (scenario.host_path(r"C:\Kit") / "DATA").mkdir()
+                updater = run.start(argument, updater=kit, cwd=INSTALL_DIR)
+                run.expect(run.status(), [INSTALLED, UPDATING, None, SUCCESS])
+                self.assertEqual(run.file(TARGET), run.payload)
+                for left in (r"C:\Tervalon.exe", r"C:\TmpUp", r"C:\Kit\Tervalon.exe", r"C:\Kit\TmpUp"):
+                    self.assertIsNone(run.file(left), left)
+
+    def test_a_disk_that_fills_up_keeps_the_old_executable_and_no_partial_file(self):
+        # An 8 MiB volume, as drive T:, with room for the old Tervalon but not the new one.
+        with SmallVolume(8) as volume, Scenario() as scenario:
+            (scenario.prefix / "dosdevices" / "t:").symlink_to(volume)
+            run = UpdateRun(self, scenario)
+            run.install(folder=r"T:\Tervalon")
+            updater = run.start(updater=r"C:\Kit\update.exe")
+            run.expect(run.status(), [INSTALLED, UPDATING, ("Eroare la extragere fisiere!", "red"), None])
+            self.assertEqual(run.file(r"T:\Tervalon\Tervalon.exe"), run.old)
+            self.assertIsNone(run.file(r"T:\Tervalon\TmpUp"), "the partial file stays and keeps the disk full")
+            run.press_ok(updater)
 
     def test_already_current(self):
         with Scenario() as scenario:
