@@ -8,7 +8,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
 from pe_resources import PeFile  # noqa: E402
 
 GUI_SUBSYSTEM = 2
