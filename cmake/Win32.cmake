@@ -94,3 +94,6 @@ add_subdirectory(tests/win32)
 
 # End-to-end tests of the built updater under Wine and Xvfb.
 add_subdirectory(tests/e2e)
+
+# The release road: payload guard, tools/release.sh, reproducibility and signing.
+add_subdirectory(tests/release)
