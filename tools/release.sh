@@ -39,13 +39,16 @@ rm -f "$out/update.exe" "$out/update.exe.sha256"
 
 [ -n "$payload" ] || { echo "release: --payload FILE is required" >&2; usage; }
 [ -n "$version" ] || { echo "release: --version X.XXXX is required" >&2; usage; }
+# Files given by relative paths are taken from here; the build runs elsewhere.
+absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 [ -f "$payload" ] || fail "payload $payload: no such file"
-payload=$(cd "$(dirname "$payload")" && pwd)/$(basename "$payload")
+payload=$(absolute "$payload")
 if [ -n "$pkcs12$password_file" ]; then
   [ -n "$pkcs12" ] && [ -n "$password_file" ] ||
     fail "signing needs both --sign-pkcs12 FILE and --sign-password-file FILE"
   [ -f "$pkcs12" ] || fail "PKCS#12 file $pkcs12: no such file"
   [ -f "$password_file" ] || fail "password file $password_file: no such file"
+  pkcs12=$(absolute "$pkcs12") password_file=$(absolute "$password_file")
 fi
 
 "$root/tools/setup-deps.sh" || fail "the build tools cannot be installed (tools/setup-deps.sh)"

@@ -43,11 +43,12 @@ SUPPORTED_OS = {
 }
 
 
-def release(*args, source=SOURCE):
+def release(*args, source=SOURCE, cwd=None):
     """Runs tools/release.sh; (exit code, what it wrote, seconds taken)."""
     began = time.monotonic()
     done = subprocess.run([str(source / "tools" / "release.sh"), *map(str, args)], capture_output=True, text=True,
-                          env=dict(os.environ, TERVALON_COPYRIGHT=COPYRIGHT), stdin=subprocess.DEVNULL, timeout=600)
+                          env=dict(os.environ, TERVALON_COPYRIGHT=COPYRIGHT), stdin=subprocess.DEVNULL, timeout=600,
+                          cwd=cwd)
     return done.returncode, done.stdout + done.stderr, time.monotonic() - began
 
 
@@ -85,8 +86,9 @@ class ReleaseTest(unittest.TestCase):
         cls.unsigned, cls.signed = cls.scratch / "unsigned", cls.scratch / "signed"
         common = ["--payload", cls.payload, "--version", VERSION, "--company", COMPANY]
         cls.unsigned_run = release(*common, "--out", cls.unsigned)
-        cls.signed_run = release(*common, "--sign-pkcs12", cls.bundle, "--sign-password-file", cls.password,
-                                 "--out", cls.signed, source=cls.other_source)
+        # Signing files and output folder given relative to the current folder, as a person types them.
+        cls.signed_run = release(*common, "--sign-pkcs12", cls.bundle.name, "--sign-password-file", cls.password.name,
+                                 "--out", cls.signed.name, source=cls.other_source, cwd=cls.scratch)
         for code, said, seconds in (cls.unsigned_run, cls.signed_run):
             print(f"release took {seconds:.1f} s: {said.strip().splitlines()[-1] if said.strip() else ''}",
                   file=sys.stderr)
