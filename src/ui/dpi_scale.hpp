@@ -27,6 +27,19 @@ constexpr Rect ScaleToDpi(const Rect& design, int dpi)
     return {left, top, ScaleToDpi(design.right(), dpi) - left, ScaleToDpi(design.bottom(), dpi) - top};
 }
 
+// A child's design rectangle (within its parent, whose own top-left corner lies
+// at parentLeft, parentTop in the client area) at `dpi`, within the scaled
+// parent. Scaled from its place in the client area, so that roundings do not
+// add up through the parents: every control lies within half a pixel of its
+// design place times dpi / 96.
+constexpr Rect ScaleToDpiWithin(const Rect& design, int parentLeft, int parentTop, int dpi)
+{
+    const Rect absolute = ScaleToDpi(Rect{design.left + parentLeft, design.top + parentTop, design.width,
+                                          design.height}, dpi);
+    return {absolute.left - ScaleToDpi(parentLeft, dpi), absolute.top - ScaleToDpi(parentTop, dpi), absolute.width,
+            absolute.height};
+}
+
 // A font at `dpi`: the character height scaled, the rest as designed.
 constexpr FontSpec ScaleToDpi(const FontSpec& design, int dpi)
 {

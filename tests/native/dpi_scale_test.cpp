@@ -13,14 +13,29 @@ namespace {
 
 constexpr int Densities[] = {96, 120, 144, 168, 192, 288};
 
-// Every control of both designs, with its absolute bounds.
+// Where a control lies in the scaled client area: its scaled place within its
+// parent, plus the parent's place, as the windows add them up.
+template <std::size_t N>
+Rect ScaledInClientArea(const std::array<ControlSpec, N>& controls, int index, int dpi)
+{
+    const ControlSpec& spec = controls[static_cast<std::size_t>(index)];
+    if (spec.parent == NoParent) return ScaleToDpi(spec.bounds, dpi);
+    const Rect parentDesign = AbsoluteBounds(controls, spec.parent);
+    const Rect parent = ScaledInClientArea(controls, spec.parent, dpi);
+    Rect r = ScaleToDpiWithin(spec.bounds, parentDesign.left, parentDesign.top, dpi);
+    r.left += parent.left;
+    r.top += parent.top;
+    return r;
+}
+
+// Every control of a design, nested ones too, within a pixel of its design bounds times dpi / 96.
 template <std::size_t N>
 void ExpectWithinAPixel(const std::array<ControlSpec, N>& controls, int dpi)
 {
     const double factor = dpi / 96.0;
     for (std::size_t i = 0; i < N; ++i) {
-        const Rect design = controls[i].bounds;
-        const Rect scaled = ScaleToDpi(design, dpi);
+        const Rect design = AbsoluteBounds(controls, static_cast<int>(i));
+        const Rect scaled = ScaledInClientArea(controls, static_cast<int>(i), dpi);
         SCOPED_TRACE(std::string(controls[i].name) + " at " + std::to_string(dpi));
         EXPECT_LE(std::abs(scaled.left - design.left * factor), 0.5);
         EXPECT_LE(std::abs(scaled.top - design.top * factor), 0.5);

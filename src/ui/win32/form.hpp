@@ -99,6 +99,7 @@ private:
     // form_layout.cpp: sizes, fonts and pictures at the window's density.
     void LayOut(int dpi);
     void LayOutControl(Control& control);
+    Rect ScaledBounds(const Control& control) const;  // within its parent, at the form's density
     void LoadPicture(Control& control);
     void FitWidthToText(Control& control);
     SIZE ClientSize() const;

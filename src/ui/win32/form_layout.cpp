@@ -50,9 +50,19 @@ void Form::LayOut(int dpi)
     RedrawWindow(handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
+Rect Form::ScaledBounds(const Control& control) const
+{
+    int parentLeft = 0, parentTop = 0;
+    for (int p = control.spec.parent; p != NoParent; p = controls_[static_cast<std::size_t>(p)].spec.parent) {
+        parentLeft += controls_[static_cast<std::size_t>(p)].designBounds.left;
+        parentTop += controls_[static_cast<std::size_t>(p)].designBounds.top;
+    }
+    return ScaleToDpiWithin(control.designBounds, parentLeft, parentTop, dpi_);
+}
+
 void Form::LayOutControl(Control& control)
 {
-    const Rect r = ScaleToDpi(control.designBounds, dpi_);
+    const Rect r = ScaledBounds(control);
     SetWindowPos(control.window, nullptr, r.left, r.top, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
     if (control.spec.autoWidth) FitWidthToText(control);
 }
@@ -62,7 +72,7 @@ void Form::LoadPicture(Control& control)
     if (control.pictureSource >= 0) {
         control.picture = win32::CopyPicture(controls_[static_cast<std::size_t>(control.pictureSource)].picture.get());
     } else if (!control.spec.text.empty()) {
-        const Rect r = ScaleToDpi(control.designBounds, dpi_);
+        const Rect r = ScaledBounds(control);
         control.picture = win32::LoadPicture(Application::Current().instance(), control.spec.text, r.width, r.height);
     }
 }
@@ -76,7 +86,7 @@ void Form::FitWidthToText(Control& control)
     GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     SelectObject(dc, old);
     ReleaseDC(control.window, dc);
-    SetWindowPos(control.window, nullptr, 0, 0, extent.cx, ScaleToDpi(control.designBounds, dpi_).height,
+    SetWindowPos(control.window, nullptr, 0, 0, extent.cx, ScaledBounds(control).height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
