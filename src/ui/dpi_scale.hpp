@@ -48,10 +48,12 @@ constexpr FontSpec ScaleToDpi(const FontSpec& design, int dpi)
     return scaled;
 }
 
-// Edge width of a panel's one-pixel bevel at `dpi`: never thinner than one pixel.
+// Edge width of a panel's one-pixel bevel at `dpi`: whole multiples only (two
+// pixels from 192 dpi), since a bevel rounded up from 1.5 would be covered
+// unevenly by a child placed inside it at 1.5 pixels.
 constexpr int BevelWidth(int dpi)
 {
-    const int width = ScaleToDpi(1, dpi);
+    const int width = dpi / DesignDpi;
     return width < 1 ? 1 : width;
 }
 

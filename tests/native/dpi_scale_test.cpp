@@ -65,6 +65,10 @@ TEST(DpiScale, SizesRoundToTheNearestPixel)
         {0, 144, 0}, {-3, 144, -5},  // -4.5 rounds away from zero
     };
     for (const Case& c : cases) EXPECT_EQ(ScaleToDpi(c.design, c.dpi), c.scaled) << c.design << " at " << c.dpi;
+    // The bevel keeps whole multiples of its pixel.
+    EXPECT_EQ(BevelWidth(120), 1);
+    EXPECT_EQ(BevelWidth(144), 1);
+    EXPECT_EQ(BevelWidth(192), 2);
 }
 
 TEST(DpiScale, ControlsStayWithinAPixelAndNeighboursKeepTouching)
