@@ -1,6 +1,7 @@
 // A form's layout at its window's density: every size of the tables scaled
 // from 96 dpi, fonts and pictures made for it.
 #include <string>
+#include <utility>
 
 #include "ui/dpi_scale.hpp"
 #include "ui/win32/dpi.hpp"
@@ -30,13 +31,13 @@ SIZE Form::ClientSize() const
 void Form::LayOut(int dpi)
 {
     dpi_ = dpi;
-    font_ = MakeFont(ScaleToDpi(spec_.font, dpi));
+    // The fonts in use stay alive until every control has taken its new one.
+    const Font previousFont = std::exchange(font_, MakeFont(ScaleToDpi(spec_.font, dpi)));
     const SIZE client = ClientSize();
     const SIZE outer = WindowSizeForClient(client.cx, client.cy, Style(), ExStyle(), dpi);
     SetWindowPos(handle(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     for (Control& control : controls_) {
-        // The fonts the controls use now; the old ones are released after.
         Font font = control.spec.font.face.empty() ? Font{} : MakeFont(ScaleToDpi(control.spec.font, dpi));
         SendMessageA(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(font ? font.get() : font_.get()), FALSE);
         control.font = std::move(font);
