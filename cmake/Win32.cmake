@@ -58,8 +58,12 @@ add_dependencies(tervalon_payload_guard tervalon_payload)
 
 # ---- Pictures ------------------------------------------------------------------------
 set(PICTURES_DIR ${CMAKE_BINARY_DIR}/pictures)
-set(PICTURE_FILES ${PICTURES_DIR}/app.ico ${PICTURES_DIR}/information.bmp ${PICTURES_DIR}/confirmation.bmp
-                  ${PICTURES_DIR}/warning.bmp ${PICTURES_DIR}/error.bmp)
+set(PICTURE_FILES ${PICTURES_DIR}/app.ico)
+foreach(picture information confirmation warning error)
+  foreach(suffix "" _40 _48 _64)
+    list(APPEND PICTURE_FILES ${PICTURES_DIR}/${picture}${suffix}.bmp)
+  endforeach()
+endforeach()
 add_custom_command(OUTPUT ${PICTURE_FILES}
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_pictures.py ${PICTURES_DIR}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_pictures.py
@@ -74,7 +78,17 @@ set_source_files_properties(${GENERATED_DIR}/update.rc PROPERTIES
 
 # ---- The updater -------------------------------------------------------------------
 add_library(tervalon_win32 STATIC
-  src/ui/win32/controls.cpp
+  src/ui/win32/application.cpp
+  src/ui/win32/control_painting.cpp
+  src/ui/win32/dpi.cpp
+  src/ui/win32/failure_box.cpp
+  src/ui/win32/form.cpp
+  src/ui/win32/form_keyboard.cpp
+  src/ui/win32/form_layout.cpp
+  src/ui/win32/form_messages.cpp
+  src/ui/win32/form_showing.cpp
+  src/ui/win32/pictures.cpp
+  src/ui/win32/window_class.cpp
   src/ui/win32/status_window.cpp
   src/update/win32/install_probe.cpp
   src/ui/win32/message_dialog.cpp
