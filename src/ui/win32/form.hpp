@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -94,6 +95,7 @@ private:
     // control_painting.cpp
     static void PaintControl(Control& control, HDC dc);
     static void PaintInBuffer(Control& control, HWND window);
+    static std::optional<LRESULT> AnswerPaint(Control& control, HWND window, UINT message, WPARAM wParam);
     void PaintBackground(HDC dc, const RECT& area) const;
 
     // form_layout.cpp: sizes, fonts and pictures at the window's density.

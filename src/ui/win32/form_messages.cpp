@@ -4,9 +4,29 @@
 
 #include <commctrl.h>
 
+#include <optional>
+
 #include "ui/win32/form.hpp"
 
 namespace tervalon::ui::win32 {
+
+// Our controls paint themselves whole, double-buffered; the same three
+// messages mean the same for every kind.
+std::optional<LRESULT> Form::AnswerPaint(Control& control, HWND window, UINT message, WPARAM wParam)
+{
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;  // painted whole in WM_PAINT
+    case WM_PAINT:
+        PaintInBuffer(control, window);
+        return 0;
+    case WM_PRINTCLIENT:
+        Guarded([&] { PaintControl(control, reinterpret_cast<HDC>(wParam)); });
+        return 0;
+    default:
+        return std::nullopt;
+    }
+}
 
 LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -73,15 +93,8 @@ LRESULT CALLBACK Form::ControlWindowProc(HWND window, UINT message, WPARAM wPara
 {
     auto* control = reinterpret_cast<Control*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (!control) return DefWindowProcA(window, message, wParam, lParam);
+    if (const auto painted = AnswerPaint(*control, window, message, wParam)) return *painted;
     switch (message) {
-    case WM_ERASEBKGND:
-        return 1;  // painted whole in WM_PAINT
-    case WM_PAINT:
-        PaintInBuffer(*control, window);
-        return 0;
-    case WM_PRINTCLIENT:
-        Guarded([&] { PaintControl(*control, reinterpret_cast<HDC>(wParam)); });
-        return 0;
     case WM_COMMAND:  // buttons on panels report to the form
         return SendMessageA(GetParent(window), message, wParam, lParam);
     case WM_NCHITTEST:
@@ -98,15 +111,8 @@ LRESULT CALLBACK Form::ControlWindowProc(HWND window, UINT message, WPARAM wPara
 LRESULT CALLBACK Form::LabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
 {
     auto* control = reinterpret_cast<Control*>(data);
+    if (const auto painted = AnswerPaint(*control, window, message, wParam)) return *painted;
     switch (message) {
-    case WM_ERASEBKGND:
-        return 1;  // painted whole in WM_PAINT
-    case WM_PAINT:
-        PaintInBuffer(*control, window);
-        return 0;
-    case WM_PRINTCLIENT:
-        Guarded([&] { PaintControl(*control, reinterpret_cast<HDC>(wParam)); });
-        return 0;
     case WM_SETTEXT: {
         // Stored as every window's text, without the static control's own
         // drawing; ours follows. The text comes in the window's character set.
