@@ -98,9 +98,15 @@ add_library(tervalon_win32 STATIC
 )
 target_link_libraries(tervalon_win32 PUBLIC tervalon_core comctl32 gdi32 user32 kernel32)
 
+# How the updater is linked; the bench's programs share it, so that they are laid
+# out as the updater is.
+function(tervalon_release_settings target)
+  target_link_options(${target} PRIVATE -s -Wl,--gc-sections)
+endfunction()
+
 add_executable(update WIN32 src/app/main.cpp src/app/dll_search.cpp src/app/update_steps.cpp ${GENERATED_DIR}/update.rc)
 target_link_libraries(update PRIVATE tervalon_win32)
-target_link_options(update PRIVATE -s -Wl,--gc-sections)
+tervalon_release_settings(update)
 add_dependencies(update tervalon_payload tervalon_payload_guard tervalon_pictures)
 set_target_properties(update PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/dist)
 
@@ -111,3 +117,6 @@ add_subdirectory(tests/e2e)
 
 # The release road: payload guard, tools/release.sh, reproducibility and signing.
 add_subdirectory(tests/release)
+
+# The performance bench, run by tools/bench.sh.
+add_subdirectory(tools/bench)
