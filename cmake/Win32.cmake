@@ -105,15 +105,13 @@ target_link_libraries(tervalon_win32 PUBLIC tervalon_core comctl32 gdi32 user32 
 # Wine maps the image instead of reading it into private memory, and the payload
 # is written straight from the mapped file. The bench's programs share these
 # settings, so that they are laid out as the updater is.
-# Link-time optimisation over the updater's own code; the libraries keep native
-# code too (fat objects), so that the test programs link them as they are.
-set(TERVALON_SMALL_CODE -fno-threadsafe-statics -flto -ffat-lto-objects)
+set(TERVALON_SMALL_CODE -fno-threadsafe-statics)
 target_compile_options(tervalon_core PRIVATE ${TERVALON_SMALL_CODE})
 target_compile_options(tervalon_win32 PRIVATE ${TERVALON_SMALL_CODE})
 function(tervalon_release_settings target)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/app/quiet_terminate.cpp)
   target_compile_options(${target} PRIVATE ${TERVALON_SMALL_CODE})
-  target_link_options(${target} PRIVATE -flto -Os -s -Wl,--gc-sections -Wl,--file-alignment,4096)
+  target_link_options(${target} PRIVATE -s -Wl,--gc-sections -Wl,--file-alignment,4096)
 endfunction()
 
 add_executable(update WIN32 src/app/main.cpp src/app/dll_search.cpp src/app/update_steps.cpp ${GENERATED_DIR}/update.rc)
