@@ -25,7 +25,11 @@ cmake --build --preset win32 -j2 --target update tervalon_old bench_copy_floor b
   >"$root/build/bench-build.log" 2>&1 || { tail -30 "$root/build/bench-build.log"; exit 1; }
 
 # What is measured: the commit, marked when the working tree differs from it.
-commit=$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . ':!README.md' || echo +changes)
+if git rev-parse --git-dir >/dev/null 2>&1; then
+  commit=$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . ':!README.md' || echo +changes)
+else
+  commit="(not a git checkout)"
+fi
 mkdir -p "$out"
 prefix=$(mktemp -d "$out/prefix.XXXXXX")
 export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
