@@ -98,9 +98,25 @@ add_library(tervalon_win32 STATIC
 )
 target_link_libraries(tervalon_win32 PUBLIC tervalon_core comctl32 gdi32 user32 kernel32)
 
+# ---- Release settings: how the updater's code is compiled and linked ----------------
+# Small: unused code left out, no symbols, function-local statics without locks
+# (one GUI thread), and the runtime's terminate handler without the demangler.
+# 4 KiB file alignment: the sections then lie in the file as in memory, so that
+# Wine maps the image instead of reading it into private memory, and the payload
+# is written straight from the mapped file. The bench's programs share these
+# settings, so that they are laid out as the updater is.
+set(TERVALON_SMALL_CODE -fno-threadsafe-statics)
+target_compile_options(tervalon_core PRIVATE ${TERVALON_SMALL_CODE})
+target_compile_options(tervalon_win32 PRIVATE ${TERVALON_SMALL_CODE})
+function(tervalon_release_settings target)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/app/quiet_terminate.cpp)
+  target_compile_options(${target} PRIVATE ${TERVALON_SMALL_CODE})
+  target_link_options(${target} PRIVATE -s -Wl,--gc-sections -Wl,--file-alignment,4096)
+endfunction()
+
 add_executable(update WIN32 src/app/main.cpp src/app/dll_search.cpp src/app/update_steps.cpp ${GENERATED_DIR}/update.rc)
 target_link_libraries(update PRIVATE tervalon_win32)
-target_link_options(update PRIVATE -s -Wl,--gc-sections)
+tervalon_release_settings(update)
 add_dependencies(update tervalon_payload tervalon_payload_guard tervalon_pictures)
 set_target_properties(update PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/dist)
 
@@ -111,3 +127,6 @@ add_subdirectory(tests/e2e)
 
 # The release road: payload guard, tools/release.sh, reproducibility and signing.
 add_subdirectory(tests/release)
+
+# The performance bench, run by tools/bench.sh.
+add_subdirectory(tools/bench)

@@ -25,6 +25,7 @@ class PeFile:
         if struct.unpack_from('<H', data, optional)[0] != 0x10B:
             raise ValueError('not a 32-bit PE file (its optional header is not PE32)')
         self.subsystem = struct.unpack_from('<H', data, optional + 68)[0]
+        self.section_alignment, self.file_alignment = struct.unpack_from('<II', data, optional + 32)
         self.resource_rva = struct.unpack_from('<I', data, optional + 96 + 2 * 8)[0]
         self.sections = []
         table = optional + optional_size

@@ -12,6 +12,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
 from pe_resources import PeFile  # noqa: E402
 
 GUI_SUBSYSTEM = 2
+PAGE = 4096
 
 
 def payload_of(exe: Path):
@@ -22,13 +23,24 @@ def payload_of(exe: Path):
     return entries[('AF', 'UPGRADE', 1048)]
 
 
+def check_mapped_as_is(exe: Path):
+    """Every section lies in the file at a page boundary, as in memory: Wine then
+    maps the image instead of reading it, payload and all, into private memory."""
+    pe = PeFile(exe.read_bytes())
+    assert (pe.file_alignment, pe.section_alignment) == (PAGE, PAGE), \
+        f'{exe}: file alignment {pe.file_alignment}, section alignment {pe.section_alignment}'
+    misplaced = [hex(rawptr) for _, _, rawptr in pe.sections if rawptr % PAGE]
+    assert not misplaced, f'{exe}: sections at file offsets {misplaced}'
+
+
 def main():
     source, build = Path(sys.argv[1]), Path(sys.argv[2])
     default_payload = (build / 'payload' / 'Tervalon.exe').read_bytes()
     assert len(default_payload) == 11450880, f'default payload has {len(default_payload)} bytes'
     assert PeFile(default_payload).subsystem == GUI_SUBSYSTEM
     assert payload_of(build / 'dist' / 'update.exe') == default_payload
-    print('default build: payload is the padded stand-in, 11450880 bytes')
+    check_mapped_as_is(build / 'dist' / 'update.exe')
+    print('default build: payload is the padded stand-in, 11450880 bytes; the image is page-aligned in the file')
 
     with tempfile.TemporaryDirectory(prefix='tervalon-payload-') as scratch:
         own = Path(scratch) / 'Release Files' / 'Tervalon.exe'

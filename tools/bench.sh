@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Measures the updater against its floors under Wine and prints the figures:
+#   P1 the swap (payload written and flushed, old executable deleted, new one
+#      renamed, through the updater's own code) against CopyFileA plus
+#      FlushFileBuffers of the same bytes;
+#   P2 the start to the status window shown and painted, against a bare window
+#      program with the same manifest (already current; and replacing, against
+#      the bare program plus the copy);
+#   P3 the updater's peak private memory while replacing, over the bare program's;
+#   P4 the updater's size without the payload.
+# Everything runs in one throw-away Wine prefix on its own Xvfb, interleaved,
+# every figure from a fresh process; printed as minimum and median, and written
+# to build/bench/bench.json so that commits can be compared.
+#   tools/bench.sh [rounds]     (default 15)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rounds=${1:-15}
+root=$PWD
+out=$root/build/bench
+bin=$root/build/win32
+
+tools/setup-deps.sh
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j2 --target update tervalon_old bench_copy_floor bench_bare_window bench_swap bench_runner \
+  >"$root/build/bench-build.log" 2>&1 || { tail -30 "$root/build/bench-build.log"; exit 1; }
+
+# What is measured: the commit, marked when the working tree differs from it.
+if git rev-parse --git-dir >/dev/null 2>&1; then
+  commit=$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . ':!README.md' || echo +changes)
+else
+  commit="(not a git checkout)"
+fi
+mkdir -p "$out"
+prefix=$(mktemp -d "$out/prefix.XXXXXX")
+export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb_pid=""
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+
+# Our own X display: Xvfb picks a free number and writes it once it accepts clients.
+display_file=$out/display
+: >"$display_file"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_file" >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 300); do [ -s "$display_file" ] && break; sleep 0.1; done
+[ -s "$display_file" ] || { echo "bench: Xvfb did not start (see $out/xvfb.log)" >&2; exit 1; }
+export DISPLAY=:$(tr -d '\n' <"$display_file")
+
+echo "bench: preparing the prefix" >&2
+wineboot --init >"$out/wineboot.log" 2>&1 </dev/null
+wineserver -w
+
+bench=$prefix/drive_c/bench
+mkdir -p "$bench/bin" "$bench/inst/DATA" "$bench/swap"
+cp "$bin"/bench/bench_{copy_floor,bare_window,swap,runner}.exe "$bench/bin/"
+cp "$bin/dist/update.exe" "$bench/inst/"
+cp "$bin/payload/Tervalon.exe" "$bench/payload.bin"
+cp "$bin/standin/tervalon_old.exe" "$bench/old.exe"
+
+echo "bench: $rounds rounds" >&2
+# Output through files, never a pipe: Wine's background processes inherit the handles.
+if ! wine 'C:\bench\bin\bench_runner.exe' "$rounds" 'C:\bench\samples.txt' >"$out/runner.log" 2>&1 </dev/null; then
+  cat "$out/runner.log" >&2
+  exit 1
+fi
+cp "$bench/samples.txt" "$out/samples.txt"
+
+python3 tools/bench/report.py --samples "$out/samples.txt" --updater "$bench/inst/update.exe" \
+  --payload "$bench/payload.bin" --objdump i686-w64-mingw32-objdump --rounds "$rounds" --commit "$commit" \
+  --json "$out/bench.json"

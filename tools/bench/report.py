@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Turns the bench runner's samples into the figures: minimum and median of each,
+the ratios against the floors and the goals, the updater's size without its
+payload with its sections; prints them and writes them as JSON."""
+
+import argparse
+import json
+import statistics
+import subprocess
+from pathlib import Path
+
+MIB = 1024 * 1024
+GOALS = {"P1_swap_over_copy": 1.10, "P2_current_over_bare": 1.25, "P2_replacing_over_bare_plus_copy": 1.25,
+         "P3_private_over_bare_mib": 2.0, "P4_size_without_payload_kib": 200.0}
+
+
+def read_samples(path: Path) -> dict[str, list[float]]:
+    samples: dict[str, list[float]] = {}
+    for line in path.read_text().splitlines():
+        if line.strip():
+            figure, value = line.split()
+            samples.setdefault(figure, []).append(float(value))
+    return samples
+
+
+def summary(values: list[float]) -> dict:
+    return {"min": min(values), "median": statistics.median(values), "n": len(values)}
+
+
+def objdump(tool: str, option: str, exe: Path) -> str:
+    return subprocess.run([tool, option, str(exe)], capture_output=True, text=True, check=True).stdout
+
+
+def sections(tool: str, exe: Path) -> dict[str, int]:
+    """Raw size of each section."""
+    found = {}
+    for line in objdump(tool, "-h", exe).splitlines():
+        parts = line.split()
+        if len(parts) >= 7 and parts[0].isdigit():
+            found[parts[1]] = int(parts[2], 16)
+    return found
+
+
+def file_alignment(tool: str, exe: Path) -> int:
+    for line in objdump(tool, "-p", exe).splitlines():
+        if line.startswith("FileAlignment"):
+            return int(line.split()[1], 16)
+    return 0
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser()
+    for option in ("--samples", "--updater", "--payload", "--json"):
+        parser.add_argument(option, type=Path, required=True)
+    parser.add_argument("--objdump", required=True)
+    parser.add_argument("--rounds", type=int, required=True)
+    parser.add_argument("--commit", default="")
+    args = parser.parse_args()
+
+    figures = {name: summary(values) | {"samples": values} for name, values in read_samples(args.samples).items()}
+
+    def ratio(numerator: str, *denominators: str) -> dict:
+        return {kind: figures[numerator][kind] / sum(figures[d][kind] for d in denominators)
+                for kind in ("min", "median")}
+
+    def over(name: str, floor: str) -> dict:
+        return {kind: (figures[name][kind] - figures[floor][kind]) / MIB for kind in ("min", "median")}
+
+    size = args.updater.stat().st_size
+    payload = args.payload.stat().st_size
+    results = {
+        "P1_swap_over_copy": ratio("swap_ms", "copy_floor_ms"),
+        "P2_current_over_bare": ratio("current_start_ms", "bare_start_ms"),
+        "P2_replacing_over_bare_plus_copy": ratio("replacing_start_ms", "bare_start_ms", "copy_floor_ms"),
+        "P3_private_over_bare_mib": over("replacing_private_bytes", "bare_private_bytes"),
+        "P4_size_without_payload_kib": {"value": (size - payload) / 1024},
+    }
+    for name, result in results.items():
+        result["goal"] = GOALS[name]
+        result["met"] = result.get("median", result.get("value")) <= GOALS[name]  # judged on the median
+
+    report = {
+        "commit": args.commit,
+        "rounds": args.rounds,
+        "results": results,
+        "figures": figures,
+        "updater": {"bytes": size, "payload_bytes": payload,
+                    "file_alignment": file_alignment(args.objdump, args.updater),
+                    "sections": sections(args.objdump, args.updater)},
+    }
+    args.json.write_text(json.dumps(report, indent=2) + "\n")
+
+    print(f"commit {args.commit}, {args.rounds} rounds, interleaved;      min    median")
+    for name, figure in sorted(figures.items()):
+        scale, unit = (MIB, "MiB") if name.endswith("_bytes") else (1, "ms")
+        print(f"  {name:34} {figure['min'] / scale:9.2f} {figure['median'] / scale:9.2f} {unit}")
+    for name, result in results.items():
+        verdict = "met" if result["met"] else "NOT met"
+        if "value" in result:
+            print(f"  {name:34} {result['value']:9.1f}           goal <= {result['goal']}: {verdict}")
+        else:
+            print(f"  {name:34} {result['min']:9.3f} {result['median']:9.3f} goal <= {result['goal']}: {verdict}")
+    print(f"  file alignment {report['updater']['file_alignment']}; sections: " +
+          ", ".join(f"{k} {v}" for k, v in report["updater"]["sections"].items()))
+    print(f"written to {args.json}")
+
+
+if __name__ == "__main__":
+    main()
