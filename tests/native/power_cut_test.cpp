@@ -144,6 +144,7 @@ void CutEverywhere(const Start& start, bool startedByTervalon, bool flushesWrite
     EXPECT_EQ(outcome, update::Outcome::Replaced) << start.name;
     const std::size_t n = undisturbed.Operations();
     ++tally.runs;
+    const std::size_t statesBefore = tally.states;
 
     for (std::size_t k = 0; k <= n; ++k) {
         CrashFileSystem files(start.disk);
@@ -166,6 +167,9 @@ void CutEverywhere(const Start& start, bool startedByTervalon, bool flushesWrite
             }
         }
     }
+    if (flushesWrites)
+        std::printf("  %s, %s: n = %zu operations, %zu disks\n", start.name,
+                    startedByTervalon ? "by Tervalon" : "by a user", n, tally.states - statesBefore);
 }
 
 TEST(PowerCut, EveryOperationOfTheRunLeavesAWholeTervalonThatTheNextRunMends)
