@@ -124,6 +124,21 @@ class UpdaterKilledAtAnyMoment(unittest.TestCase):
                         self.assertEqual(killed.mended(mode), "new", "the second run")
                 print(f"{mode}: TmpUp from {write_starts:.3f} s, swap done at {swap_ends:.3f} s; "
                       f"{len(moments)} kills, end states: {dict(ends)}", file=sys.stderr)
+    def test_a_whole_release_left_in_tmpup_is_renamed_not_written_again(self):
+        # What a kill between the delete and the rename leaves: the next run puts
+        # that very file in place (its old time stamp shows it), in either mode.
+        with Scenario() as scenario:
+            killed = KilledRun(self, scenario)
+            for mode in MODES:
+                with self.subTest(mode=mode):
+                    killed.reset()
+                    killed.target.unlink()
+                    killed.temporary.write_bytes(killed.run.payload)
+                    long_ago = 1_000_000_000  # 2001
+                    os.utime(killed.temporary, (long_ago, long_ago))
+                    self.assertEqual(killed.mended(mode), "new")
+                    self.assertEqual(int(killed.target.stat().st_mtime), long_ago, "TmpUp was written again")
+
 
 if __name__ == "__main__":
     unittest.main()
