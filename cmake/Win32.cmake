@@ -3,6 +3,9 @@ enable_language(RC)
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 # Small executables: unused functions and data are left out at link time.
 add_compile_options(-ffunction-sections -fdata-sections)
+# Reproducible: no link time stamp in the PE header (with the file prefix maps of the
+# top-level CMakeLists.txt, the same commit, payload and settings give the same bytes anywhere).
+add_link_options(LINKER:--no-insert-timestamp)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
@@ -41,10 +44,26 @@ else()
   add_custom_target(tervalon_payload DEPENDS ${PAYLOAD_FILE})
 endif()
 
+# The payload guard: the build stops unless the payload is a 32-bit Windows GUI program,
+# and warns when the payload's own version information names another version.
+set(PAYLOAD_CHECKED ${CMAKE_BINARY_DIR}/payload/checked)
+add_custom_command(OUTPUT ${PAYLOAD_CHECKED}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/payload_guard.py
+          ${PAYLOAD_FILE} ${TERVALON_VERSION_TEXT} ${PAYLOAD_CHECKED}
+  DEPENDS ${PAYLOAD_FILE} ${CMAKE_SOURCE_DIR}/tools/payload_guard.py ${CMAKE_SOURCE_DIR}/tools/pe_resources.py
+          ${GENERATED_DIR}/update/release_profile.hpp
+  COMMENT "Checking the payload ${PAYLOAD_FILE}")
+add_custom_target(tervalon_payload_guard DEPENDS ${PAYLOAD_CHECKED})
+add_dependencies(tervalon_payload_guard tervalon_payload)
+
 # ---- Pictures ------------------------------------------------------------------------
 set(PICTURES_DIR ${CMAKE_BINARY_DIR}/pictures)
-set(PICTURE_FILES ${PICTURES_DIR}/app.ico ${PICTURES_DIR}/information.bmp ${PICTURES_DIR}/confirmation.bmp
-                  ${PICTURES_DIR}/warning.bmp ${PICTURES_DIR}/error.bmp)
+set(PICTURE_FILES ${PICTURES_DIR}/app.ico)
+foreach(picture information confirmation warning error)
+  foreach(suffix "" _40 _48 _64)
+    list(APPEND PICTURE_FILES ${PICTURES_DIR}/${picture}${suffix}.bmp)
+  endforeach()
+endforeach()
 add_custom_command(OUTPUT ${PICTURE_FILES}
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_pictures.py ${PICTURES_DIR}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_pictures.py
@@ -52,13 +71,24 @@ add_custom_command(OUTPUT ${PICTURE_FILES}
 add_custom_target(tervalon_pictures DEPENDS ${PICTURE_FILES})
 
 configure_file(resources/pictures.rc.in ${GENERATED_DIR}/pictures.rc @ONLY)
+configure_file(resources/version_info.rc.in ${GENERATED_DIR}/version_info.rc @ONLY)
 configure_file(resources/update.rc.in ${GENERATED_DIR}/update.rc @ONLY)
 set_source_files_properties(${GENERATED_DIR}/update.rc PROPERTIES
-  OBJECT_DEPENDS "${PAYLOAD_FILE};${PICTURE_FILES};${CMAKE_SOURCE_DIR}/resources/update.manifest")
+  OBJECT_DEPENDS "${PAYLOAD_FILE};${PICTURE_FILES};${CMAKE_SOURCE_DIR}/resources/update.manifest;${GENERATED_DIR}/version_info.rc")
 
 # ---- The updater -------------------------------------------------------------------
 add_library(tervalon_win32 STATIC
-  src/ui/win32/controls.cpp
+  src/ui/win32/application.cpp
+  src/ui/win32/control_painting.cpp
+  src/ui/win32/dpi.cpp
+  src/ui/win32/failure_box.cpp
+  src/ui/win32/form.cpp
+  src/ui/win32/form_keyboard.cpp
+  src/ui/win32/form_layout.cpp
+  src/ui/win32/form_messages.cpp
+  src/ui/win32/form_showing.cpp
+  src/ui/win32/pictures.cpp
+  src/ui/win32/window_class.cpp
   src/ui/win32/status_window.cpp
   src/update/win32/install_probe.cpp
   src/ui/win32/message_dialog.cpp
@@ -71,10 +101,13 @@ target_link_libraries(tervalon_win32 PUBLIC tervalon_core comctl32 gdi32 user32 
 add_executable(update WIN32 src/app/main.cpp src/app/dll_search.cpp src/app/update_steps.cpp ${GENERATED_DIR}/update.rc)
 target_link_libraries(update PRIVATE tervalon_win32)
 target_link_options(update PRIVATE -s -Wl,--gc-sections)
-add_dependencies(update tervalon_payload tervalon_pictures)
+add_dependencies(update tervalon_payload tervalon_payload_guard tervalon_pictures)
 set_target_properties(update PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/dist)
 
 add_subdirectory(tests/win32)
 
 # End-to-end tests of the built updater under Wine and Xvfb.
 add_subdirectory(tests/e2e)
+
+# The release road: payload guard, tools/release.sh, reproducibility and signing.
+add_subdirectory(tests/release)

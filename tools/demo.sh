@@ -4,7 +4,8 @@
 # installed and writes its record, starts the updater and exits; the updater
 # replaces it and shows its verdict; OK starts the new Tervalon and the updater
 # removes itself. Pictures go to build/demo/. Everything it starts is ended.
-# TERVALON_DEMO_BUILD names another win32 build tree to use.
+# TERVALON_DEMO_BUILD names another win32 build tree to use; TERVALON_DEMO_DPI
+# a screen density other than 96 dpi (144 for 150 %, say).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TERVALON_DEMO_BUILD:-$root/build/win32}

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The demo's road, driven through the end-to-end harness. Usage:
-demo_road.py E2E_DIR OUTPUT_DIR (TERVALON_BUILD_DIR names the win32 build)."""
+demo_road.py E2E_DIR OUTPUT_DIR (TERVALON_BUILD_DIR names the win32 build;
+TERVALON_DEMO_DPI, when set, the screen's density in pixels per inch)."""
 import os
 import sys
 import time
@@ -29,6 +30,9 @@ def main():
     problems = []
     with display, harness.Scenario(build, display) as scenario:
         say(f"display {display.name}, fresh prefix {scenario.prefix}")
+        if os.environ.get("TERVALON_DEMO_DPI"):
+            scenario.set_dpi(int(os.environ["TERVALON_DEMO_DPI"]))
+            say(f"screen density {os.environ['TERVALON_DEMO_DPI']} dpi")
 
         # Tervalon 1.0097 is installed; run once, it writes its installation record.
         scenario.copy_in(build.standin("tervalon_old"), TERVALON)

@@ -1,39 +1,52 @@
 #!/usr/bin/env python3
-"""Draws the updater's pictures: the application icon (32x32, 24-bit) and the
-message dialog's kind pictures (32x32, 24-bit bitmaps). Usage:
+"""Draws the updater's pictures: the application icon (24-bit, at 16 to 64
+pixels in one file) and the message dialog's kind pictures (24-bit bitmaps:
+NAME.bmp at the design size of 32 pixels, NAME_40.bmp, NAME_48.bmp and
+NAME_64.bmp for 120, 144 and 192 dpi). Shapes are given in the 32-pixel
+design's coordinates and drawn anew at every size, never scaled. Usage:
 make_pictures.py OUTPUT_DIR"""
 import math
 import struct
 import sys
 from pathlib import Path
 
-SIZE = 32
+SIZE = 32  # the design size
+KIND_PICTURE_SIZES = (32, 40, 48, 64)
+ICON_SIZES = (16, 20, 24, 32, 40, 48, 64)
 
 
-def bmp_rows(pixels):
-    """Bottom-up rows of BGR bytes; 32 pixels * 3 bytes is already 4-aligned."""
+def bmp_rows(pixels, size):
+    """Bottom-up rows of BGR bytes, each padded to a multiple of 4 bytes."""
     out = bytearray()
-    for y in range(SIZE - 1, -1, -1):
-        for x in range(SIZE):
+    padding = bytes(-3 * size % 4)
+    for y in range(size - 1, -1, -1):
+        for x in range(size):
             r, g, b = pixels(x, y)
             out += bytes((b, g, r))
+        out += padding
     return bytes(out)
 
 
-def write_bmp(path, pixels):
-    rows = bmp_rows(pixels)
-    info = struct.pack('<IiiHHIIiiII', 40, SIZE, SIZE, 1, 24, 0, len(rows), 3780, 3780, 0, 0)
+def write_bmp(path, pixels, size):
+    rows = bmp_rows(pixels, size)
+    info = struct.pack('<IiiHHIIiiII', 40, size, size, 1, 24, 0, len(rows), 3780, 3780, 0, 0)
     header = struct.pack('<2sIHHI', b'BM', 14 + len(info) + len(rows), 0, 0, 14 + len(info))
     Path(path).write_bytes(header + info + rows)
 
 
-def write_ico(path, pixels):
-    rows = bmp_rows(pixels)
-    mask = bytes(4 * SIZE)  # every pixel opaque
-    info = struct.pack('<IiiHHIIiiII', 40, SIZE, 2 * SIZE, 1, 24, 0, len(rows) + len(mask), 0, 0, 0, 0)
-    image = info + rows + mask
-    directory = struct.pack('<HHH', 0, 1, 1) + struct.pack('<BBBBHHII', SIZE, SIZE, 0, 0, 1, 24, len(image), 22)
-    Path(path).write_bytes(directory + image)
+def write_ico(path, images):
+    """images: (size, pixel function) pairs, one icon image each."""
+    directory = struct.pack('<HHH', 0, 1, len(images))
+    data = b''
+    offset = 6 + 16 * len(images)
+    for size, pixels in images:
+        rows = bmp_rows(pixels, size)
+        mask = bytes((size + 31) // 32 * 4 * size)  # every pixel opaque
+        info = struct.pack('<IiiHHIIiiII', 40, size, 2 * size, 1, 24, 0, len(rows) + len(mask), 0, 0, 0, 0)
+        image = info + rows + mask
+        directory += struct.pack('<BBBBHHII', size, size, 0, 0, 1, 24, len(image), offset + len(data))
+        data += image
+    Path(path).write_bytes(directory + data)
 
 
 def inside_disc(x, y, cx, cy, radius):
@@ -41,7 +54,7 @@ def inside_disc(x, y, cx, cy, radius):
 
 
 def application_icon(x, y):
-    """A teal disc with a white arrow pointing up: an update."""
+    """A teal disc with a white arrow pointing up: an update (design pixels)."""
     if not inside_disc(x, y, 16, 16, 15):
         return (255, 255, 255)
     # arrow head
@@ -54,6 +67,18 @@ def application_icon(x, y):
     return (0, 128 - shade, 140 - shade)
 
 
+def application_icon_shade(u, v):
+    """application_icon at any point of the design's square, for the other sizes."""
+    if (u - 16) ** 2 + (v - 16) ** 2 > 15 ** 2:
+        return (255, 255, 255)
+    if 6 <= v < 16 and abs(u - 16) <= v - 5.5:
+        return (255, 255, 255)
+    if 15 <= v < 26 and 13 <= u < 19:
+        return (255, 255, 255)
+    shade = int(40 * (v / SIZE))
+    return (0, 128 - shade, 140 - shade)
+
+
 # ---- The message dialog's kind pictures --------------------------------------
 # Each is drawn on a background close to its kind's left band colour, so that
 # it blends into the left end of the dialog's header. Shapes are sampled 4x4
@@ -61,13 +86,16 @@ def application_icon(x, y):
 SAMPLES = 4
 
 
-def supersampled(shade):
-    """Turns shade(x, y) on sub-pixel positions into a pixel function."""
+def supersampled(shade, size=SIZE):
+    """Turns shade(x, y), in design coordinates, into a pixel function for a
+    picture of size x size pixels, sampled on sub-pixel positions."""
+    scale = SIZE / size
+
     def pixels(x, y):
         total = [0, 0, 0]
         for sy in range(SAMPLES):
             for sx in range(SAMPLES):
-                colour = shade(x + (sx + 0.5) / SAMPLES, y + (sy + 0.5) / SAMPLES)
+                colour = shade((x + (sx + 0.5) / SAMPLES) * scale, (y + (sy + 0.5) / SAMPLES) * scale)
                 for i in range(3):
                     total[i] += colour[i]
         return tuple(round(t / SAMPLES ** 2) for t in total)
@@ -145,19 +173,23 @@ def confirmation_picture(x, y):
 
 
 KIND_PICTURES = {
-    'warning.bmp': warning_picture,
-    'error.bmp': error_picture,
-    'information.bmp': information_picture,
-    'confirmation.bmp': confirmation_picture,
+    'warning': warning_picture,
+    'error': error_picture,
+    'information': information_picture,
+    'confirmation': confirmation_picture,
 }
 
 
 def main():
     out = Path(sys.argv[1])
     out.mkdir(parents=True, exist_ok=True)
-    write_ico(out / 'app.ico', application_icon)
+    # The design size keeps its pixel-exact drawing; the others are sampled.
+    write_ico(out / 'app.ico', [(size, application_icon if size == SIZE else
+                                 supersampled(application_icon_shade, size)) for size in ICON_SIZES])
     for name, shade in KIND_PICTURES.items():
-        write_bmp(out / name, supersampled(shade))
+        for size in KIND_PICTURE_SIZES:
+            suffix = '' if size == SIZE else f'_{size}'
+            write_bmp(out / f'{name}{suffix}.bmp', supersampled(shade, size), size)
 
 
 if __name__ == '__main__':

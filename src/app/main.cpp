@@ -4,7 +4,8 @@
 
 #include "app/dll_search.hpp"
 #include "app/update_steps.hpp"
-#include "ui/win32/controls.hpp"
+#include "ui/win32/application.hpp"
+#include "ui/win32/failure_box.hpp"
 #include "ui/win32/message_dialog.hpp"
 #include "ui/win32/status_window.hpp"
 #include "update/release_profile.hpp"

@@ -2,7 +2,7 @@
 // about to be shown, and the hand-back when OK is pressed.
 #pragma once
 
-#include "ui/win32/controls.hpp"
+#include "ui/win32/application.hpp"
 #include "ui/win32/status_window.hpp"
 #include "update/message_asker.hpp"
 

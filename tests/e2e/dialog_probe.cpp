@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/win32/controls.hpp"
+#include "ui/win32/form.hpp"
 #include "ui/win32/message_dialog.hpp"
 #include "ui/win32/status_window.hpp"
 

@@ -11,13 +11,26 @@
 //   driver click     CLASS BUTTON-TEXT [--caption TEXT] [--timeout MS]
 //   driver close     CLASS [--syscommand] [--caption TEXT] [--timeout MS]
 //   driver locale
+//   driver measure     FACE HEIGHT BOLD WRAP-WIDTH TEXT
+//   driver accessible  CLASS [--caption TEXT] [--timeout MS]
+//   driver dpi-changed CLASS DPI LEFT TOP WIDTH HEIGHT [--caption TEXT] [--timeout MS]
+//
+// measure gives the extent of TEXT drawn in the font FACE with a character
+// height of HEIGHT pixels (BOLD 1 or 0), on one line, or wrapped at WRAP-WIDTH
+// when that is above 0. accessible reports what the accessibility interface
+// says of each control: role, name and state. dpi-changed sends the window
+// WM_DPICHANGED for DPI with the suggested rectangle, as a move to a monitor
+// of that density would.
 //
 // KEY is RETURN, ESCAPE, TAB, SPACE, a letter or a digit, after any of the
 // modifiers SHIFT+, CTRL+ and ALT+ (e.g. SHIFT+TAB, ALT+D). Exit code 0 on
 // success; 1 with a message on stderr on failure or timeout; 2 for bad usage.
 #include <windows.h>
 
+#include <oleacc.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -285,6 +298,7 @@ int Dump(HWND window)
             .Add("class", ClassOf(control))
             .Add("id", GetDlgCtrlID(control))
             .Add("text", TextOf(control))
+            .Add("style", Hex(static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE))))
             .Box("rect", r.left, r.top, r.right - r.left, r.bottom - r.top)
             .Flag("visible", IsWindowVisible(control))
             .Flag("enabled", IsWindowEnabled(control))
@@ -494,12 +508,102 @@ int Locale()
     return 0;
 }
 
+int Measure(const std::string& face, int height, bool bold, int wrapWidth, const std::string& text)
+{
+    const HFONT font = CreateFontA(-height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                   DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+    const HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    RECT area{0, 0, wrapWidth, 0};
+    const UINT format = DT_CALCRECT | DT_NOPREFIX | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE);
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &area, format);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    Record("extent").Add("width", area.right - area.left).Add("height", area.bottom - area.top).Print();
+    return 0;
+}
+
+std::string Narrow(BSTR text)
+{
+    if (!text) return {};
+    const int length = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), length, nullptr, nullptr);
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+int Accessible(HWND window)
+{
+    if (FAILED(CoInitialize(nullptr))) return Fail("cannot start COM");
+    for (const HWND control : Descendants(window)) {
+        IAccessible* accessible = nullptr;
+        const HRESULT got = AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                       reinterpret_cast<void**>(&accessible));
+        Record record("accessible");
+        record.Add("id", GetDlgCtrlID(control)).Add("class", ClassOf(control));
+        if (FAILED(got) || !accessible) {
+            record.Add("error", Hex(static_cast<DWORD>(got))).Print();
+            continue;
+        }
+        VARIANT self;
+        VariantInit(&self);
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        VARIANT role, state;
+        VariantInit(&role);
+        VariantInit(&state);
+        BSTR name = nullptr;
+        accessible->get_accRole(self, &role);
+        accessible->get_accState(self, &state);
+        accessible->get_accName(self, &name);
+        record.Add("role", role.vt == VT_I4 ? role.lVal : -1)
+            .Add("state", Hex(static_cast<DWORD>(state.vt == VT_I4 ? state.lVal : 0)))
+            .Flag("invisible", state.vt == VT_I4 && (state.lVal & STATE_SYSTEM_INVISIBLE) != 0)
+            .Add("name", Narrow(name))
+            .Print();
+        SysFreeString(name);
+        VariantClear(&role);
+        VariantClear(&state);
+        accessible->Release();
+    }
+    CoUninitialize();
+    return 0;
+}
+
+// The suggested rectangle lives in the window's process, as the system's would.
+int DpiChanged(HWND window, int dpi, const RECT& suggested)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    const HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return Fail("cannot open the window's process");
+    void* remote = VirtualAllocEx(process, nullptr, sizeof suggested, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    SIZE_T written = 0;
+    if (!remote || !WriteProcessMemory(process, remote, &suggested, sizeof suggested, &written)) {
+        CloseHandle(process);
+        return Fail("cannot place the suggested rectangle in the window's process");
+    }
+    DWORD_PTR ignored = 0;
+    const bool answered = SendMessageTimeoutA(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                                              reinterpret_cast<LPARAM>(remote), SMTO_NORMAL, 5000, &ignored) != 0;
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    if (!answered) return Fail("WM_DPICHANGED was not answered: error " + std::to_string(GetLastError()));
+    Record("dpi-changed").Add("hwnd", Hex(window)).Add("dpi", dpi).Print();
+    return 0;
+}
+
 int Usage()
 {
     std::fprintf(stderr,
                  "usage: driver list | locale\n"
                  "       driver wait|wait-gone|dump CLASS [--caption TEXT] [--timeout MS]\n"
-                 "       driver key CLASS KEY | click CLASS TEXT | close CLASS [--syscommand]\n");
+                 "       driver key CLASS KEY | click CLASS TEXT | close CLASS [--syscommand]\n"
+                 "       driver measure FACE HEIGHT BOLD WRAP-WIDTH TEXT | accessible CLASS\n"
+                 "       driver dpi-changed CLASS DPI LEFT TOP WIDTH HEIGHT\n");
     return 2;
 }
 
@@ -542,6 +646,10 @@ int main(int argc, char** argv)
 
     if (command == "list" && count == 1) return List();
     if (command == "locale" && count == 1) return Locale();
+    if (command == "measure" && count == 6) {
+        const auto& p = arguments.positional;
+        return Measure(p[1], std::atoi(p[2].c_str()), p[3] == "1", std::atoi(p[4].c_str()), p[5]);
+    }
     if (count < 2) return Usage();
 
     const WindowQuery query{arguments.positional[1], arguments.caption, command != "close"};
@@ -549,7 +657,8 @@ int main(int argc, char** argv)
     if (command == "wait-gone" && count == 2) return WaitGone(query, arguments.timeoutMs);
 
     const bool known = (command == "dump" && count == 2) || (command == "key" && count == 3) ||
-                       (command == "click" && count == 3) || (command == "close" && count == 2);
+                       (command == "click" && count == 3) || (command == "close" && count == 2) ||
+                       (command == "accessible" && count == 2) || (command == "dpi-changed" && count == 7);
     if (!known) return Usage();
     std::optional<KeyStroke> key;
     if (command == "key" && !(key = KeyStrokeNamed(arguments.positional[2])))
@@ -563,5 +672,11 @@ int main(int argc, char** argv)
     if (command == "dump") return Dump(window);
     if (command == "key") return PressKey(window, *key);
     if (command == "click") return ClickButton(window, arguments.positional[2]);
+    if (command == "accessible") return Accessible(window);
+    if (command == "dpi-changed") {
+        const auto number = [&](std::size_t i) { return std::atoi(arguments.positional[i].c_str()); };
+        const RECT suggested{number(3), number(4), number(3) + number(5), number(4) + number(6)};
+        return DpiChanged(window, number(2), suggested);
+    }
     return Close(window, arguments.systemCommand);
 }

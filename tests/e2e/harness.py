@@ -489,9 +489,14 @@ class Scenario:
 
     # -- regional settings
 
-    def set_registry_value(self, key: str, name: str, value: str) -> None:
-        if _run_quietly(["wine", "reg", "add", key, "/v", name, "/d", value, "/f"], self.env, self.log, 60) != 0:
+    def set_registry_value(self, key: str, name: str, value: str, kind: str = "REG_SZ") -> None:
+        command = ["wine", "reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"]
+        if _run_quietly(command, self.env, self.log, 60) != 0:
             raise RuntimeError(f"cannot set {key}\\{name} (see {self.log})")
+
+    def set_dpi(self, dpi: int) -> None:
+        """Sets the screen's density in pixels per inch for the programs started from now on."""
+        self.set_registry_value(r"HKCU\Control Panel\Desktop", "LogPixels", str(dpi), "REG_DWORD")
 
     def set_decimal_separator(self, separator: str) -> None:
         """Sets the user's decimal separator and checks that Windows programs now get it."""

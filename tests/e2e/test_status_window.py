@@ -77,11 +77,11 @@ class StatusWindowTest(unittest.TestCase):
 
         # (id, class, left, top, width or None for "as wide as its text", height)
         layout = [
-            (LABEL1, "TervalonLabel", 8, 8, 361, 22),
-            (LINIA1, "TervalonLabel", 24, 48, None, 16),
-            (LINIA2, "TervalonLabel", 24, 64, None, 16),
-            (LINIA3, "TervalonLabel", 24, 80, None, 16),
-            (LINIA4, "TervalonLabel", 24, 96, None, 16),
+            (LABEL1, "Static", 8, 8, 361, 22),
+            (LINIA1, "Static", 24, 48, None, 16),
+            (LINIA2, "Static", 24, 64, None, 16),
+            (LINIA3, "Static", 24, 80, None, 16),
+            (LINIA4, "Static", 24, 96, None, 16),
             (PANEL1, "TervalonPanel", 0, 141, 377, 41),
             (GRADIENT_PANEL1, "TervalonGradientPanel", 1, 142, 375, 39),
             (BUTTON1, "Button", 144, 149, 81, 25),

@@ -8,7 +8,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
 from pe_resources import PeFile  # noqa: E402
 
 GUI_SUBSYSTEM = 2
@@ -33,7 +33,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix='tervalon-payload-') as scratch:
         own = Path(scratch) / 'Release Files' / 'Tervalon.exe'
         own.parent.mkdir()
-        own.write_bytes(os.urandom(100_003) + b'MZ\0' * 7)
+        # A real program (the build checks that), made unlike any other by bytes appended to it.
+        own.write_bytes((build / 'standin' / 'tervalon_old.exe').read_bytes() + os.urandom(100_003))
         tree = Path(scratch) / 'tree'
         quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT, check=True)
         subprocess.run(['cmake', '--preset', 'win32', '-S', str(source), '-B', str(tree),

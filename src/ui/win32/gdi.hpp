@@ -1,4 +1,4 @@
-// RAII owners for the GDI and window handles the controls layer creates.
+// RAII owners for the GDI, icon and window handles the controls layer creates.
 #pragma once
 
 #include <windows.h>
@@ -17,6 +17,11 @@ using GdiObject = std::unique_ptr<std::remove_pointer_t<Handle>, GdiObjectDelete
 using Font = GdiObject<HFONT>;
 using Bitmap = GdiObject<HBITMAP>;
 using Brush = GdiObject<HBRUSH>;
+
+struct IconDeleter {
+    void operator()(HICON icon) const { if (icon) DestroyIcon(icon); }
+};
+using Icon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
 
 struct WindowDeleter {
     void operator()(HWND window) const { if (window) DestroyWindow(window); }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ui/win32/controls.hpp"
+#include "ui/win32/form.hpp"
 #include "update/message_asker.hpp"
 
 namespace tervalon::ui::win32 {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/win32/controls.hpp"
+#include "ui/win32/form.hpp"
 #include "update/install_info.hpp"
 #include "update/status_lines.hpp"
 

@@ -1,74 +1,24 @@
-// Our small Win32 window toolkit: an application object with its message loop,
-// and forms built from a FormSpec and a table of ControlSpec rows. Every label
-// and button is a real child window whose window text is what it shows.
+// A form of our small Win32 window toolkit, built from a FormSpec and a table
+// of ControlSpec rows. Every label and button is a real child window whose
+// window text is what it shows. The tables are in 96-dpi pixels; a form lays
+// itself out at the density of its window, and again when that changes.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
-#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ui/control_table.hpp"
+#include "ui/win32/application.hpp"
+#include "ui/win32/failure_box.hpp"
 #include "ui/win32/gdi.hpp"
 
 namespace tervalon::ui::win32 {
-
-class Form;
-
-// Shows a failure that escaped an event handler: the message (with the full-stop
-// rule), the application title as caption, an error icon and an OK button.
-void ShowFailure(std::string_view message);
-
-// Runs an event handler; nothing it throws gets past this point.
-template <class Handler>
-void Guarded(Handler&& handler) noexcept
-{
-    try {
-        handler();
-    } catch (const std::exception& failure) {
-        ShowFailure(failure.what());
-    } catch (...) {
-        ShowFailure("Eroare neprevazuta");
-    }
-}
-
-// The program's hidden application window (it carries the task-bar button,
-// the title and the icon, and owns every form) and the message loop.
-class Application {
-public:
-    Application(HINSTANCE instance, std::string_view title);
-    ~Application();
-    Application(const Application&) = delete;
-    Application& operator=(const Application&) = delete;
-
-    static Application& Current();
-
-    HINSTANCE instance() const { return instance_; }
-    HWND handle() const { return window_.get(); }
-    const std::string& title() const { return title_; }
-
-    // Shows the main form (its show handler runs first) and dispatches window
-    // messages until Terminate; returns the process exit code.
-    int Run(Form& mainForm);
-    // Asks the message loop to end once the current handler has returned.
-    void Terminate();
-    // Dispatches the messages already queued, then returns without waiting.
-    void ProcessMessages();
-    // Dispatches one message, giving our forms' keyboard handling the first look.
-    void Dispatch(MSG& message);
-
-private:
-    static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
-
-    HINSTANCE instance_;
-    std::string title_;
-    Window window_;
-    Form* mainForm_ = nullptr;
-};
 
 class Form {
 public:
@@ -80,6 +30,7 @@ public:
     HWND handle() const { return window_.get(); }
     HWND control(int row) const { return controls_[static_cast<std::size_t>(row)].window; }
     int ControlId(int row) const { return ControlIdBase + row; }
+    int dpi() const { return dpi_; }
 
     void SetCaption(std::string_view caption);
     void SetText(int row, std::string_view text);
@@ -88,9 +39,10 @@ public:
     Color TextColor(int row) const;
     void SetVisible(int row, bool visible);
     bool IsVisible(int row) const;
-    void SetLeft(int row, int left);
+    // Moves the control to `designLeft`, in 96-dpi pixels like the tables.
+    void SetLeft(int row, int designLeft);
     void SetGradient(int row, Color from, Color to);
-    // The image control at `row` gets its own copy of the picture held by `source`.
+    // The image control at `row` shows the picture of the image at `source`.
     void CopyPicture(int row, int source);
     void Focus(int row);
     int FocusedRow() const;  // -1 when no control of this form has the focus
@@ -120,25 +72,9 @@ public:
     static void RegisterControlClasses(HINSTANCE instance);
 
 private:
-    struct Control;
-    static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
-    static LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
-    static LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
-    static void PaintControl(Control& control, HDC dc);
-    LRESULT HandleMessage(HWND, UINT, WPARAM, LPARAM);
-
-    int RowOf(HWND window) const;  // -1 when `window` is none of this form's controls
-    void CreateControl(int row);
-    void FitWidthToText(Control& control);
-    void Clicked(int row);
-    void MoveFocus(bool backwards);
-    void FocusRightfulButton();
-    std::vector<int> TabOrder() const;  // visible buttons, in keyboard order
-    void Centre();
-    void PaintBackground(HDC dc, const RECT& area) const;
-
     struct Control {
         ControlSpec spec;
+        Rect designBounds;  // the table's bounds, as moved since
         HWND window = nullptr;
         Form* form = nullptr;
         int row = 0;
@@ -146,9 +82,45 @@ private:
         Color textColor = WindowTextColor;
         GradientSpec gradient{};
         Bitmap picture;
+        int pictureSource = -1;  // the image whose picture this one shows, if any
     };
 
+    // form_messages.cpp: the window procedures.
+    static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK LabelProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    static LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    LRESULT HandleMessage(HWND, UINT, WPARAM, LPARAM);
+
+    // control_painting.cpp
+    static void PaintControl(Control& control, HDC dc);
+    static void PaintInBuffer(Control& control, HWND window);
+    static std::optional<LRESULT> AnswerPaint(Control& control, HWND window, UINT message, WPARAM wParam);
+    void PaintBackground(HDC dc, const RECT& area) const;
+
+    // form_layout.cpp: sizes, fonts and pictures at the window's density.
+    void LayOut(int dpi);
+    void LayOutControl(Control& control);
+    Rect ScaledBounds(const Control& control) const;  // within its parent, at the form's density
+    void LoadPicture(Control& control);
+    void FitWidthToText(Control& control);
+    SIZE ClientSize() const;
+    void MoveToDpi(int dpi, const RECT& suggested);
+
+    // form_keyboard.cpp: focus, keys and clicks.
+    void Clicked(int row);
+    void MoveFocus(bool backwards);
+    void FocusRightfulButton();
+    std::vector<int> TabOrder() const;  // visible buttons, in keyboard order
+
+    int RowOf(HWND window) const;  // -1 when `window` is none of this form's controls
+    void CreateControl(int row);
+    void Centre();
+    DWORD Style() const;
+    DWORD ExStyle() const;
+
     FormSpec spec_;
+    int dpi_ = 96;
     Font font_;
     Brush background_;
     Window window_;

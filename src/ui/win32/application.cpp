@@ -1,0 +1,139 @@
+#include "ui/win32/application.hpp"
+
+#include <commctrl.h>
+
+#include <stdexcept>
+
+#include "ui/format_settings.hpp"
+#include "ui/win32/dpi.hpp"
+#include "ui/win32/failure_box.hpp"
+#include "ui/win32/form.hpp"
+#include "ui/win32/window_class.hpp"
+
+namespace tervalon::ui::win32 {
+
+namespace {
+
+constexpr char IconResource[] = "MAINICON";
+
+Application* currentApplication = nullptr;
+
+Icon LoadIconSized(HINSTANCE instance, int size)
+{
+    return Icon(static_cast<HICON>(LoadImageA(instance, IconResource, IMAGE_ICON, size, size, 0)));
+}
+
+}  // namespace
+
+Application::Application(HINSTANCE instance, std::string_view title) : instance_(instance), title_(title)
+{
+    currentApplication = this;
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    const HICON icon = LoadIconA(instance, IconResource);
+    RegisterClassOnce(ApplicationClass, WindowProc, instance, icon);
+    Form::RegisterControlClasses(instance);
+
+    // A zero-sized window in the middle of the screen: it is "shown" so that it
+    // carries the task-bar button, yet nothing of it is ever seen.
+    window_.reset(CreateWindowExA(0, ApplicationClass, title_.c_str(),
+                                  WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                                  GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                                  nullptr, nullptr, instance, nullptr));
+    if (!window_) throw std::runtime_error("Nu pot crea fereastra aplicatiei");
+    SetIcons(WindowDpi(handle()));
+}
+
+Application::~Application()
+{
+    window_.reset();
+    if (currentApplication == this) currentApplication = nullptr;
+}
+
+Application& Application::Current() { return *currentApplication; }
+
+Application* Application::Running() { return currentApplication; }
+
+void Application::SetIcons(int dpi)
+{
+    Icon big = LoadIconSized(instance_, SystemMetricForDpi(SM_CXICON, dpi));
+    Icon small = LoadIconSized(instance_, SystemMetricForDpi(SM_CXSMICON, dpi));
+    if (big) SendMessageA(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+    if (small) SendMessageA(handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+    // The window holds the new icons now; the old ones may go.
+    if (big) bigIcon_ = std::move(big);
+    if (small) smallIcon_ = std::move(small);
+}
+
+int Application::Run(Form& mainForm)
+{
+    mainForm_ = &mainForm;
+    ShowWindow(handle(), SW_SHOWNOACTIVATE);
+    mainForm.Show();
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) Dispatch(message);
+    mainForm_ = nullptr;
+    return 0;
+}
+
+void Application::Terminate() { PostQuitMessage(0); }
+
+void Application::ProcessMessages()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));  // leave it for the loop that owns it
+            return;
+        }
+        Dispatch(message);
+    }
+}
+
+void Application::Dispatch(MSG& message)
+{
+    if (Form* form = Form::Owning(message.hwnd); form && form->PreTranslate(message)) return;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+}
+
+LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CLOSE:  // the task-bar button's close ends the program like OK
+        Guarded([] {
+            if (currentApplication) currentApplication->Terminate();
+        });
+        return 0;
+    case WM_SETTINGCHANGE: {
+        Guarded([] {
+            FormatSettings& settings = ProcessFormatSettings();
+            if (!settings.followRegionalChanges) return;
+            char text[16]{};
+            if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, text, sizeof text) > 1)
+                settings.decimalSeparator = text[0];
+            if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDATE, text, sizeof text) > 1)
+                settings.dateSeparator = text[0];
+        });
+        break;
+    }
+    case WM_DPICHANGED:  // the task-bar button moved to a monitor of another density
+        if (currentApplication && currentApplication->handle() == window)
+            Guarded([&] { currentApplication->SetIcons(HIWORD(wParam)); });
+        return 0;
+    case WM_ACTIVATE:
+        // Activating the task-bar button brings the main form forward.
+        if (LOWORD(wParam) != WA_INACTIVE && currentApplication && currentApplication->mainForm_ &&
+            currentApplication->mainForm_->IsShown()) {
+            SetActiveWindow(currentApplication->mainForm_->handle());
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace tervalon::ui::win32

@@ -1,0 +1,176 @@
+#include "ui/win32/form.hpp"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "ui/win32/dpi.hpp"
+#include "ui/win32/pictures.hpp"
+#include "ui/win32/window_class.hpp"
+
+namespace tervalon::ui::win32 {
+
+namespace {
+std::vector<Form*> liveForms;
+}  // namespace
+
+Form::Form(const FormSpec& spec, std::span<const ControlSpec> controls, HWND owner)
+    : spec_(spec), background_(CreateSolidBrush(spec.background))
+{
+    const HINSTANCE instance = Application::Current().instance();
+    const std::string className(spec.className);
+    RegisterClassOnce(className.c_str(), WindowProc, instance);
+
+    controls_.reserve(controls.size());
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        Control& control = controls_.emplace_back();
+        control.spec = controls[i];
+        control.designBounds = controls[i].bounds;
+        control.form = this;
+        control.row = static_cast<int>(i);
+        control.textColor = controls[i].textColor;
+        control.gradient = controls[i].gradient;
+    }
+
+    // Created first and sized afterwards: the density is the window's own,
+    // known once it exists.
+    const std::string caption(spec.caption);
+    window_.reset(CreateWindowExA(ExStyle(), className.c_str(), caption.c_str(), Style(), CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 0, 0, owner, nullptr, instance, this));
+    if (!window_) throw std::runtime_error("Nu pot crea fereastra");
+    liveForms.push_back(this);
+    for (std::size_t i = 0; i < controls_.size(); ++i) CreateControl(static_cast<int>(i));
+    LayOut(WindowDpi(handle()));
+}
+
+Form::~Form()
+{
+    std::erase(liveForms, this);
+    window_.reset();  // takes the child controls with it
+}
+
+DWORD Form::Style() const
+{
+    DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
+    if (spec_.frame == FrameStyle::DialogWithCloseBox) style |= WS_SYSMENU;
+    return style;
+}
+
+DWORD Form::ExStyle() const
+{
+    DWORD exStyle = spec_.topmost ? WS_EX_TOPMOST : 0;
+    if (spec_.frame == FrameStyle::DialogWithCloseBox) exStyle |= WS_EX_DLGMODALFRAME;
+    return exStyle;
+}
+
+void Form::RegisterControlClasses(HINSTANCE instance)
+{
+    for (const char* name : {PanelClass, GradientPanelClass, ImageClass})
+        RegisterClassOnce(name, ControlWindowProc, instance);
+}
+
+// The control's window, without size yet: LayOut places it.
+void Form::CreateControl(int row)
+{
+    Control& control = controls_[static_cast<std::size_t>(row)];
+    const ControlSpec& spec = control.spec;
+    const HWND parent = spec.parent == NoParent ? handle() : this->control(spec.parent);
+    const HINSTANCE instance = Application::Current().instance();
+    const char* windowClass = nullptr;
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (spec.visible ? WS_VISIBLE : 0);
+    switch (spec.kind) {
+    case ControlKind::Label: windowClass = LabelClass; style |= SS_LEFT | SS_NOPREFIX; break;
+    case ControlKind::Panel: windowClass = PanelClass; style |= WS_CLIPCHILDREN; break;
+    case ControlKind::GradientPanel: windowClass = GradientPanelClass; style |= WS_CLIPCHILDREN; break;
+    case ControlKind::Image: windowClass = ImageClass; break;
+    case ControlKind::Button: windowClass = WC_BUTTONA; style |= WS_TABSTOP | BS_PUSHBUTTON; break;
+    }
+    const std::string text(spec.kind == ControlKind::Image ? std::string_view{} : spec.text);
+    control.window = CreateWindowExA(0, windowClass, text.c_str(), style, 0, 0, 0, 0, parent,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(row))), instance,
+                                     nullptr);
+    if (!control.window) throw std::runtime_error("Nu pot crea controlul " + std::string(spec.name));
+    if (spec.kind == ControlKind::Button) {
+        SetWindowSubclass(control.window, ButtonProc, 1, reinterpret_cast<DWORD_PTR>(&control));
+    } else if (spec.kind == ControlKind::Label) {
+        SetWindowSubclass(control.window, LabelProc, 1, reinterpret_cast<DWORD_PTR>(&control));
+    } else {
+        SetWindowLongPtrA(control.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
+    }
+}
+
+void Form::SetCaption(std::string_view caption) { SetWindowTextA(handle(), std::string(caption).c_str()); }
+
+void Form::SetText(int row, std::string_view text)
+{
+    Control& control = controls_[static_cast<std::size_t>(row)];
+    SetWindowTextA(control.window, std::string(text).c_str());
+    if (control.spec.autoWidth) FitWidthToText(control);
+    InvalidateRect(control.window, nullptr, TRUE);
+}
+
+std::string Form::Text(int row) const
+{
+    const HWND window = control(row);
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+void Form::SetTextColor(int row, Color color)
+{
+    Control& control = controls_[static_cast<std::size_t>(row)];
+    control.textColor = color;
+    InvalidateRect(control.window, nullptr, TRUE);
+}
+
+Color Form::TextColor(int row) const { return controls_[static_cast<std::size_t>(row)].textColor; }
+
+void Form::SetVisible(int row, bool visible)
+{
+    ShowWindow(control(row), visible ? SW_SHOWNA : SW_HIDE);
+}
+
+bool Form::IsVisible(int row) const { return (GetWindowLongA(control(row), GWL_STYLE) & WS_VISIBLE) != 0; }
+
+void Form::SetLeft(int row, int designLeft)
+{
+    Control& control = controls_[static_cast<std::size_t>(row)];
+    control.designBounds.left = designLeft;
+    LayOutControl(control);
+}
+
+void Form::SetGradient(int row, Color from, Color to)
+{
+    Control& control = controls_[static_cast<std::size_t>(row)];
+    control.gradient.from = from;
+    control.gradient.to = to;
+    RedrawWindow(control.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+void Form::CopyPicture(int row, int source)
+{
+    Control& target = controls_[static_cast<std::size_t>(row)];
+    target.pictureSource = source;
+    LoadPicture(target);
+    InvalidateRect(target.window, nullptr, TRUE);
+}
+
+int Form::RowOf(HWND window) const
+{
+    for (const Control& c : controls_)
+        if (c.window == window) return c.row;
+    return -1;
+}
+
+Form* Form::Owning(HWND window)
+{
+    if (!window) return nullptr;
+    const HWND root = GetAncestor(window, GA_ROOT);
+    for (Form* form : liveForms)
+        if (form->handle() == root) return form;
+    return nullptr;
+}
+
+}  // namespace tervalon::ui::win32

@@ -1,0 +1,103 @@
+// A form's layout at its window's density: every size of the tables scaled
+// from 96 dpi, fonts and pictures made for it.
+#include <string>
+#include <utility>
+
+#include "ui/dpi_scale.hpp"
+#include "ui/win32/dpi.hpp"
+#include "ui/win32/form.hpp"
+#include "ui/win32/pictures.hpp"
+
+namespace tervalon::ui::win32 {
+
+namespace {
+
+Font MakeFont(const FontSpec& spec)
+{
+    // A negative height asks for the character height, as the designs give it.
+    const std::string face(spec.face);
+    return Font(CreateFontA(-spec.height, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                            DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
+}
+
+}  // namespace
+
+SIZE Form::ClientSize() const
+{
+    return {ScaleToDpi(spec_.clientWidth, dpi_), ScaleToDpi(spec_.clientHeight, dpi_)};
+}
+
+void Form::LayOut(int dpi)
+{
+    dpi_ = dpi;
+    // The fonts in use stay alive until every control has taken its new one.
+    const Font previousFont = std::exchange(font_, MakeFont(ScaleToDpi(spec_.font, dpi)));
+    const SIZE client = ClientSize();
+    const SIZE outer = WindowSizeForClient(client.cx, client.cy, Style(), ExStyle(), dpi);
+    SetWindowPos(handle(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+    for (Control& control : controls_) {
+        Font font = control.spec.font.face.empty() ? Font{} : MakeFont(ScaleToDpi(control.spec.font, dpi));
+        SendMessageA(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(font ? font.get() : font_.get()), FALSE);
+        control.font = std::move(font);
+        LayOutControl(control);
+    }
+    // Pictures of their own first, then the ones that show another image's.
+    for (Control& control : controls_)
+        if (control.spec.kind == ControlKind::Image && control.pictureSource < 0) LoadPicture(control);
+    for (Control& control : controls_)
+        if (control.spec.kind == ControlKind::Image && control.pictureSource >= 0) LoadPicture(control);
+    RedrawWindow(handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+Rect Form::ScaledBounds(const Control& control) const
+{
+    int parentLeft = 0, parentTop = 0;
+    for (int p = control.spec.parent; p != NoParent; p = controls_[static_cast<std::size_t>(p)].spec.parent) {
+        parentLeft += controls_[static_cast<std::size_t>(p)].designBounds.left;
+        parentTop += controls_[static_cast<std::size_t>(p)].designBounds.top;
+    }
+    return ScaleToDpiWithin(control.designBounds, parentLeft, parentTop, dpi_);
+}
+
+void Form::LayOutControl(Control& control)
+{
+    const Rect r = ScaledBounds(control);
+    SetWindowPos(control.window, nullptr, r.left, r.top, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (control.spec.autoWidth) FitWidthToText(control);
+}
+
+void Form::LoadPicture(Control& control)
+{
+    if (control.pictureSource >= 0) {
+        control.picture = win32::CopyPicture(controls_[static_cast<std::size_t>(control.pictureSource)].picture.get());
+    } else if (!control.spec.text.empty()) {
+        const Rect r = ScaledBounds(control);
+        control.picture = win32::LoadPicture(Application::Current().instance(), control.spec.text, r.width, r.height);
+    }
+}
+
+void Form::FitWidthToText(Control& control)
+{
+    const std::string text = Text(control.row);
+    const HDC dc = GetDC(control.window);
+    const HGDIOBJ old = SelectObject(dc, control.font ? control.font.get() : font_.get());
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(control.window, dc);
+    SetWindowPos(control.window, nullptr, 0, 0, extent.cx, ScaledBounds(control).height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Moved to a monitor of another density: laid out again, at the place the
+// system suggests.
+void Form::MoveToDpi(int dpi, const RECT& suggested)
+{
+    LayOut(dpi);
+    SetWindowPos(handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace tervalon::ui::win32
