@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing the updater needs on Debian 12:
 # the i686 MinGW-w64 cross compiler, 32-bit Wine, Xvfb, CMake and GoogleTest,
-# and for releases osslsigncode and openssl (signing, and the signing tests).
+# and for releases osslsigncode and openssl (signing, and the signing tests),
+# and clang with its runtime (libFuzzer, sanitizers) for the fuzz targets.
 # Idempotent and quick when everything is already there.
 set -euo pipefail
 
@@ -9,7 +10,8 @@ need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 packages=(cmake make g++ googletest libgtest-dev g++-mingw-w64-i686-posix
-          wine wine32:i386 xvfb xauth x11-utils imagemagick python3 osslsigncode openssl)
+          wine wine32:i386 xvfb xauth x11-utils imagemagick python3 osslsigncode openssl
+          clang libclang-rt-14-dev)
 for p in "${packages[@]}"; do have_pkg "$p" || need+=("$p"); done
 [ ${#need[@]} -eq 0 ] && exit 0
 

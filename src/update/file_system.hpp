@@ -27,6 +27,9 @@ public:
     // them to the disk. False when it cannot be created or not fully written
     // (a partly written file then stays).
     virtual bool WriteNewFile(const std::string& path, std::span<const std::byte> bytes) = 0;
+    // True when `path` is a file holding exactly `bytes`, which are then on the
+    // disk (flushed). False for anything else, and when it cannot be read.
+    virtual bool HoldsOnDisk(const std::string& path, std::span<const std::byte> bytes) = 0;
 };
 
 // The updater's own resources: the payload, read in place.

@@ -86,6 +86,28 @@ bool AskAndDelete(FileSystem& files, MessageAsker& asker, const Release& release
     }
 }
 
+bool HoldsThePayload(ResourceSource& resources, FileSystem& files, const Release& release,
+                     const std::string& temporary)
+{
+    const auto payload = resources.Find(std::string(release.payloadType), std::string(release.payloadName));
+    return payload && files.HoldsOnDisk(temporary, *payload);
+}
+
+RunResult RenameIntoPlace(FileSystem& files, StatusLines& lines, const std::string& temporary,
+                          const std::string& target, RunResult result)
+{
+    if (!files.RenameFile(temporary, target)) {
+        // The new release stays in the temporary file; success is never claimed.
+        FailOnLineThree(lines, texts::RenameFailed);
+        result.outcome = Outcome::RenameFailed;
+        return result;
+    }
+    lines.Hide(Line::Three);
+    lines.Write(Line::Four, texts::Success);
+    result.outcome = Outcome::Replaced;
+    return result;
+}
+
 }  // namespace
 
 RunResult RunUpdate(const InstallInfo& install, const Release& release, UpdateEnvironment& environment)
@@ -119,6 +141,14 @@ RunResult RunUpdate(const InstallInfo& install, const Release& release, UpdateEn
 
     lines.Write(Line::Two, texts::Updating(release.newVersion, environment.decimalSeparator));
     const std::string temporary = TemporaryPath(install.InstallDir);
+    // A run cut short between the delete and the rename leaves no executable and
+    // the whole new release in TmpUp, the only whole Tervalon on the disk: it is
+    // put in place as it is, never deleted to be written again.
+    if (!files.FileExists(target) && HoldsThePayload(environment.resources, files, release, temporary)) {
+        result.targetExe = target;
+        if (!install.StartedWithParam && environment.processPendingMessages) environment.processPendingMessages();
+        return RenameIntoPlace(files, lines, temporary, target, result);
+    }
     if (files.FileExists(temporary) && !files.RemoveFile(temporary)) {
         FailOnLineThree(lines, texts::CannotWrite(install.InstallDir));
         result.outcome = Outcome::TemporaryNameBusy;
@@ -143,16 +173,7 @@ RunResult RunUpdate(const InstallInfo& install, const Release& release, UpdateEn
         return result;
     }
     if (!install.StartedWithParam && environment.processPendingMessages) environment.processPendingMessages();
-    if (!files.RenameFile(temporary, target)) {
-        // The new release stays in the temporary file; success is never claimed.
-        FailOnLineThree(lines, texts::RenameFailed);
-        result.outcome = Outcome::RenameFailed;
-        return result;
-    }
-    lines.Hide(Line::Three);
-    lines.Write(Line::Four, texts::Success);
-    result.outcome = Outcome::Replaced;
-    return result;
+    return RenameIntoPlace(files, lines, temporary, target, result);
 }
 
 }  // namespace tervalon::update

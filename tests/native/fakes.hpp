@@ -86,6 +86,14 @@ public:
                                lockWritten ? -1 : 0};
         return written == bytes.size();
     }
+
+    bool HoldsOnDisk(const std::string& path, std::span<const std::byte> bytes) override
+    {
+        log.push_back("compare " + path);
+        const auto it = files.find(path);
+        return it != files.end() &&
+               it->second.bytes == std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
 };
 
 class FakeResources : public update::ResourceSource {

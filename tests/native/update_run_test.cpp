@@ -161,6 +161,43 @@ TEST_F(UpdateRunTest, AnOldTemporaryFileIsDeletedFirst)
     EXPECT_EQ(files.files.at(Target).bytes, Payload);
 }
 
+// A run cut short after the delete left only TmpUp: when it is the whole new
+// release it is renamed as it is, never deleted first; anything else in TmpUp,
+// or an executable still in place, takes the ordinary road.
+TEST_F(UpdateRunTest, AWholeReleaseLeftInTmpUpIsPutInPlaceWithoutBeingWrittenAgain)
+{
+    struct Case {
+        const char* why;
+        std::map<std::string, FakeFile> before;
+        bool writtenAgain;
+    };
+    const Case cases[] = {
+        {"only TmpUp, whole", {{Temporary, FakeFile{Payload}}}, false},
+        {"only TmpUp, one byte short", {{Temporary, FakeFile{Payload.substr(1)}}}, true},
+        {"only TmpUp, same size but other bytes", {{Temporary, FakeFile{std::string(Payload.size(), 'x')}}}, true},
+        {"TmpUp whole, old executable still there", {{Temporary, FakeFile{Payload}}, {Target, FakeFile{OldExe}}}, true},
+    };
+    for (const Case& c : cases) {
+        for (bool startedByTervalon : {false, true}) {
+            SCOPED_TRACE(std::string(c.why) + (startedByTervalon ? ", by Tervalon" : ", by a user"));
+            files.files = c.before;
+            files.log.clear();
+            lines = {};
+            pendingMessageRounds = 0;
+            install.StartedWithParam = startedByTervalon;
+            const auto result = Run();
+            EXPECT_EQ(result.outcome, Outcome::Replaced);
+            EXPECT_EQ(result.targetExe, Target);
+            ExpectLines({InstalledLine, UpdatingLine, Hidden, SuccessLine});
+            ASSERT_EQ(files.files.size(), 1u);
+            EXPECT_EQ(files.files.at(Target).bytes, Payload);
+            const bool written = std::find(files.log.begin(), files.log.end(), "write " + Temporary) != files.log.end();
+            EXPECT_EQ(written, c.writtenAgain);
+            EXPECT_EQ(pendingMessageRounds, startedByTervalon ? 0 : 1);
+        }
+    }
+}
+
 TEST_F(UpdateRunTest, TemporaryNameBusy)
 {
     struct Case {

@@ -125,6 +125,23 @@ TEST_F(FileSystemTest, RenameNeverOverwrites)
     EXPECT_FALSE(files.FileExists(Path("TmpUp")));
 }
 
+TEST_F(FileSystemTest, HoldsOnDiskOnlyForTheSameBytes)
+{
+    // Longer than one chunk of the comparison, with a difference in the last one.
+    const std::string payload = std::string("MZ\0\r\n", 5) + std::string(200000, 'p') + "end";
+    std::string lastByteOther = payload;
+    lastByteOther.back() = 'E';
+    ASSERT_TRUE(files.WriteNewFile(Path("TmpUp"), Bytes(payload)));
+    EXPECT_TRUE(files.HoldsOnDisk(Path("TmpUp"), Bytes(payload)));
+    EXPECT_FALSE(files.HoldsOnDisk(Path("TmpUp"), Bytes(lastByteOther)));
+    EXPECT_FALSE(files.HoldsOnDisk(Path("TmpUp"), Bytes(payload.substr(1))));
+    EXPECT_FALSE(files.HoldsOnDisk(Path("TmpUp"), Bytes(payload + "x")));
+    EXPECT_FALSE(files.HoldsOnDisk(Path("missing"), Bytes(payload)));
+    ASSERT_TRUE(CreateDirectoryA(Path("folder").c_str(), nullptr));
+    EXPECT_FALSE(files.HoldsOnDisk(Path("folder"), {}));
+    EXPECT_EQ(ReadAll(Path("TmpUp")), payload);  // comparing changes nothing
+}
+
 TEST_F(FileSystemTest, AScriptThatCannotBeWrittenIsAnErrorNamingItsPath)
 {
     ASSERT_TRUE(CreateDirectoryA(Path("suicide.bat").c_str(), nullptr));

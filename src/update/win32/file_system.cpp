@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "update/win32/handle.hpp"
 #include "update/win32/own_resource.hpp"
 
@@ -46,6 +50,27 @@ bool Win32FileSystem::WriteNewFile(const std::string& path, std::span<const std:
     if (written != bytes.size()) return false;
     // On the disk before the old executable goes, so that a power cut after the
     // swap cannot leave a truncated Tervalon.
+    return FlushFileBuffers(file.get()) != FALSE;
+}
+
+bool Win32FileSystem::HoldsOnDisk(const std::string& path, std::span<const std::byte> bytes)
+{
+    // Opened for writing too, without sharing: nothing changes it while it is
+    // compared, and it can be flushed.
+    const UniqueHandle file = OwnHandle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size) || static_cast<std::uint64_t>(size.QuadPart) != bytes.size()) return false;
+    constexpr DWORD ChunkSize = 64 * 1024;
+    std::vector<std::byte> chunk(ChunkSize);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto wanted = static_cast<DWORD>(std::min<std::size_t>(ChunkSize, bytes.size() - at));
+        DWORD read = 0;
+        if (!ReadFile(file.get(), chunk.data(), wanted, &read, nullptr) || read != wanted) return false;
+        if (std::memcmp(chunk.data(), bytes.data() + at, read) != 0) return false;
+        at += read;
+    }
     return FlushFileBuffers(file.get()) != FALSE;
 }
 

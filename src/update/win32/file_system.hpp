@@ -19,6 +19,7 @@ public:
     std::uint32_t ResetAttributes(const std::string& path) override;
     bool RenameFile(const std::string& from, const std::string& to) override;
     bool WriteNewFile(const std::string& path, std::span<const std::byte> bytes) override;
+    bool HoldsOnDisk(const std::string& path, std::span<const std::byte> bytes) override;
 };
 
 // The updater's own resources, read in place from the loaded image.

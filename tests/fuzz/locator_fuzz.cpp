@@ -1,0 +1,90 @@
+// The locator's decision over a made-up system: which mode, which folder,
+// which version, and which questions it may ask in each mode.
+#include <map>
+#include <set>
+
+#include "fuzz_input.hpp"
+#include "update/locator.hpp"
+#include "update/paths.hpp"
+
+using namespace tervalon;
+using tervalon::fuzzing::Require;
+
+namespace {
+
+class MadeUpSystem final : public update::InstallProbe {
+public:
+    std::string windowsDirectory, commandLine, updaterExe, cale, ver;
+    bool argumentIsFile = false, dataFolder = false, fullPathChanges = false;
+    std::vector<std::string> fileTests, folderTests, keysRead;
+
+    std::string WindowsDirectory() override { return windowsDirectory; }
+    std::string CommandLine() override { return commandLine; }
+    std::string UpdaterExe() override { return updaterExe; }
+    std::string FullPath(const std::string& path) override { return fullPathChanges ? "C:\\cur\\" + path : path; }
+    bool FileExists(const std::string& path) override
+    {
+        fileTests.push_back(path);
+        return argumentIsFile;
+    }
+    bool FolderExists(const std::string& path) override
+    {
+        folderTests.push_back(path);
+        return dataFolder;
+    }
+    std::string ReadProfileString(const std::string& filePath, std::string_view section, std::string_view key) override
+    {
+        keysRead.emplace_back(key);
+        if (filePath != update::RecordPath(windowsDirectory) || section != "92") return {};
+        return key == "CALE" ? cale : key == "VER" ? ver : std::string();
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzzing::FuzzInput input(data, size);
+    MadeUpSystem system;
+    system.argumentIsFile = input.Flag();
+    system.dataFolder = input.Flag();
+    system.fullPathChanges = input.Flag();
+    system.windowsDirectory = input.Text();
+    system.commandLine = input.Text();
+    system.updaterExe = input.Text();
+    system.cale = input.Text();
+    system.ver = input.Text();
+
+    const update::InstallInfo info = update::LoadInstallInfo(system);
+    const std::vector<std::string> arguments = update::CommandLineArguments(system.commandLine);
+
+    Require(info.WinDir == system.windowsDirectory, "WinDir as the system reports it");
+    Require(info.StartedWithParam == !arguments.empty(), "any argument selects the parameter mode",
+            system.commandLine);
+    Require(info.InstalledVersion == ParseVersionText(system.ver), "the version is VER's", system.ver);
+    Require(!system.keysRead.empty() && system.keysRead.back() == "VER", "VER is read last, in both modes");
+
+    const std::string updaterDir(FolderPart(system.updaterExe));
+    if (!info.StartedWithParam) {
+        Require(system.keysRead.size() == 2 && system.keysRead.front() == "CALE", "standalone reads CALE, then VER");
+        Require(system.fileTests.empty() && system.folderTests.empty(), "standalone tests no path");
+        Require(info.InstallDir == NormaliseInstallDir(system.cale), "standalone: the folder is CALE's", system.cale);
+    } else {
+        Require(system.keysRead.size() == 1, "parameter mode never reads CALE");
+        const std::string argument = system.FullPath(arguments.front());
+        Require(system.fileTests == std::vector<std::string>{argument}, "argument 1, as a full path, is tested");
+        Require(system.folderTests.size() == (system.argumentIsFile ? 1u : 0u),
+                "DATA is tested only beside an existing file");
+        if (system.argumentIsFile)
+            Require(system.folderTests.front() == updaterDir + "DATA", "DATA is looked for beside the updater");
+        const bool trusted = system.argumentIsFile && system.dataFolder;
+        const std::string expected = NormaliseInstallDir(trusted ? FolderPart(argument) : std::string_view(updaterDir));
+        Require(info.InstallDir == expected, "parameter mode: the folder of argument 1 or of the updater",
+                info.InstallDir);
+    }
+    // Whatever the inputs, the folder carries no blank at its start and no
+    // trailing backslash unless a second one stood before it.
+    Require(info.InstallDir.empty() || static_cast<unsigned char>(info.InstallDir.front()) > 32,
+            "no leading blank", info.InstallDir);
+    return 0;
+}
