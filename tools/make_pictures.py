@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
-"""Draws the updater's pictures: the application icon (24-bit, at 16 to 64
-pixels in one file) and the message dialog's kind pictures (24-bit bitmaps:
-NAME.bmp at the design size of 32 pixels, NAME_40.bmp, NAME_48.bmp and
-NAME_64.bmp for 120, 144 and 192 dpi). Shapes are given in the 32-pixel
-design's coordinates and drawn anew at every size, never scaled. Usage:
-make_pictures.py OUTPUT_DIR"""
+"""Draws the updater's pictures: the application icon (at 16 to 64 pixels in
+one file) and the message dialog's kind pictures (bitmaps: NAME.bmp at the
+design size of 32 pixels, NAME_40.bmp, NAME_48.bmp and NAME_64.bmp for 120,
+144 and 192 dpi). Shapes are given in the 32-pixel design's coordinates and
+drawn anew at every size, never scaled. The design size and the small icons
+are 24-bit; the larger sizes hold few colours (flat shapes with smoothed
+edges) and are stored with an exact palette of 8 bits a pixel: the same
+pixels in about a third of the bytes. Usage: make_pictures.py OUTPUT_DIR"""
 import math
 import struct
 import sys
 from pathlib import Path
 
 SIZE = 32  # the design size
+PALETTISED_FROM = 40  # sizes from this one up are stored with a palette
 KIND_PICTURE_SIZES = (32, 40, 48, 64)
 ICON_SIZES = (16, 20, 24, 32, 40, 48, 64)
 
@@ -27,24 +30,53 @@ def bmp_rows(pixels, size):
     return bytes(out)
 
 
-def write_bmp(path, pixels, size):
-    rows = bmp_rows(pixels, size)
-    info = struct.pack('<IiiHHIIiiII', 40, size, size, 1, 24, 0, len(rows), 3780, 3780, 0, 0)
-    header = struct.pack('<2sIHHI', b'BM', 14 + len(info) + len(rows), 0, 0, 14 + len(info))
-    Path(path).write_bytes(header + info + rows)
+def palette_rows(pixels, size):
+    """(palette, rows): the picture's colours as BGR0 entries, and bottom-up rows
+    of one palette index a pixel, each padded to a multiple of 4 bytes."""
+    colours = sorted({pixels(x, y) for y in range(size) for x in range(size)})
+    if len(colours) > 256:
+        raise SystemExit(f"make_pictures: {len(colours)} colours do not fit a palette")
+    index = {colour: i for i, colour in enumerate(colours)}
+    palette = b''.join(bytes((b, g, r, 0)) for r, g, b in colours)
+    out = bytearray()
+    padding = bytes(-size % 4)
+    for y in range(size - 1, -1, -1):
+        out += bytes(index[pixels(x, y)] for x in range(size))
+        out += padding
+    return palette, bytes(out)
+
+
+def write_bmp(path, pixels, size, palettised):
+    if palettised:
+        palette, rows = palette_rows(pixels, size)
+        bits, colours_used = 8, len(palette) // 4
+    else:
+        palette, rows = b'', bmp_rows(pixels, size)
+        bits, colours_used = 24, 0
+    info = struct.pack('<IiiHHIIiiII', 40, size, size, 1, bits, 0, len(rows), 3780, 3780, colours_used, 0)
+    header = struct.pack('<2sIHHI', b'BM', 14 + len(info) + len(palette) + len(rows), 0, 0,
+                         14 + len(info) + len(palette))
+    Path(path).write_bytes(header + info + palette + rows)
 
 
 def write_ico(path, images):
-    """images: (size, pixel function) pairs, one icon image each."""
+    """images: (size, pixel function, palettised) triples, one icon image each.
+    A palettised image carries a full table of 256 colours, as icons do."""
     directory = struct.pack('<HHH', 0, 1, len(images))
     data = b''
     offset = 6 + 16 * len(images)
-    for size, pixels in images:
-        rows = bmp_rows(pixels, size)
+    for size, pixels, palettised in images:
+        if palettised:
+            palette, rows = palette_rows(pixels, size)
+            palette += bytes(4 * 256 - len(palette))
+            bits = 8
+        else:
+            palette, rows = b'', bmp_rows(pixels, size)
+            bits = 24
         mask = bytes((size + 31) // 32 * 4 * size)  # every pixel opaque
-        info = struct.pack('<IiiHHIIiiII', 40, size, 2 * size, 1, 24, 0, len(rows) + len(mask), 0, 0, 0, 0)
-        image = info + rows + mask
-        directory += struct.pack('<BBBBHHII', size, size, 0, 0, 1, 24, len(image), offset + len(data))
+        info = struct.pack('<IiiHHIIiiII', 40, size, 2 * size, 1, bits, 0, len(rows) + len(mask), 0, 0, 0, 0)
+        image = info + palette + rows + mask
+        directory += struct.pack('<BBBBHHII', size, size, 0, 0, 1, bits, len(image), offset + len(data))
         data += image
     Path(path).write_bytes(directory + data)
 
@@ -185,11 +217,12 @@ def main():
     out.mkdir(parents=True, exist_ok=True)
     # The design size keeps its pixel-exact drawing; the others are sampled.
     write_ico(out / 'app.ico', [(size, application_icon if size == SIZE else
-                                 supersampled(application_icon_shade, size)) for size in ICON_SIZES])
+                                 supersampled(application_icon_shade, size), size >= PALETTISED_FROM)
+                                for size in ICON_SIZES])
     for name, shade in KIND_PICTURES.items():
         for size in KIND_PICTURE_SIZES:
             suffix = '' if size == SIZE else f'_{size}'
-            write_bmp(out / f'{name}{suffix}.bmp', supersampled(shade, size), size)
+            write_bmp(out / f'{name}{suffix}.bmp', supersampled(shade, size), size, size >= PALETTISED_FROM)
 
 
 if __name__ == '__main__':
