@@ -6,7 +6,9 @@ design size of 32 pixels, NAME_40.bmp, NAME_48.bmp and NAME_64.bmp for 120,
 drawn anew at every size, never scaled. The design size and the small icons
 are 24-bit; the larger sizes hold few colours (flat shapes with smoothed
 edges) and are stored with an exact palette of 8 bits a pixel: the same
-pixels in about a third of the bytes. Usage: make_pictures.py OUTPUT_DIR"""
+pixels in about a third of the bytes; the larger kind pictures moreover
+run-length encoded (BI_RLE8, which the system's SetDIBits reads), in about a
+tenth. Usage: make_pictures.py OUTPUT_DIR"""
 import math
 import struct
 import sys
@@ -46,14 +48,38 @@ def palette_rows(pixels, size):
     return palette, bytes(out)
 
 
+def run_length_encoded(rows, size):
+    """Palette-index rows (as from palette_rows) in BI_RLE8: runs of one index,
+    an end-of-line mark after every row and an end-of-bitmap mark."""
+    stride = size + (-size % 4)
+    out = bytearray()
+    for start in range(0, len(rows), stride):
+        row = rows[start:start + size]
+        x = 0
+        while x < size:
+            run = 1
+            while x + run < size and run < 255 and row[x + run] == row[x]:
+                run += 1
+            out += bytes((run, row[x]))
+            x += run
+        out += b'\0\0'
+    return bytes(out + b'\0\1')
+
+
+BI_RLE8 = 1
+
+
 def write_bmp(path, pixels, size, palettised):
+    compression = 0
     if palettised:
         palette, rows = palette_rows(pixels, size)
         bits, colours_used = 8, len(palette) // 4
+        rows, compression = run_length_encoded(rows, size), BI_RLE8
     else:
         palette, rows = b'', bmp_rows(pixels, size)
         bits, colours_used = 24, 0
-    info = struct.pack('<IiiHHIIiiII', 40, size, size, 1, bits, 0, len(rows), 3780, 3780, colours_used, 0)
+    info = struct.pack('<IiiHHIIiiII', 40, size, size, 1, bits, compression, len(rows), 3780, 3780,
+                       colours_used, 0)
     header = struct.pack('<2sIHHI', b'BM', 14 + len(info) + len(palette) + len(rows), 0, 0,
                          14 + len(info) + len(palette))
     Path(path).write_bytes(header + info + palette + rows)
