@@ -5,17 +5,19 @@ design size of 32 pixels, NAME_40.bmp, NAME_48.bmp and NAME_64.bmp for 120,
 144 and 192 dpi). Shapes are given in the 32-pixel design's coordinates and
 drawn anew at every size, never scaled. The design size and the small icons
 are 24-bit; the larger sizes hold few colours (flat shapes with smoothed
-edges) and are stored with an exact palette of 8 bits a pixel: the same
-pixels in about a third of the bytes; the larger kind pictures moreover
-run-length encoded (BI_RLE8, which the system's SetDIBits reads), in about a
-tenth. Usage: make_pictures.py OUTPUT_DIR"""
+edges) and are stored compressed, without loss: the larger kind pictures
+with an exact palette of 8 bits a pixel, run-length encoded (BI_RLE8, which
+the system's SetDIBits reads), the larger icon images as PNG (which icons may
+hold since Windows Vista), each in about a tenth of the bytes. Usage:
+make_pictures.py OUTPUT_DIR"""
 import math
 import struct
 import sys
+import zlib
 from pathlib import Path
 
 SIZE = 32  # the design size
-PALETTISED_FROM = 40  # sizes from this one up are stored with a palette
+COMPRESSED_FROM = 40  # sizes from this one up are stored compressed
 KIND_PICTURE_SIZES = (32, 40, 48, 64)
 ICON_SIZES = (16, 20, 24, 32, 40, 48, 64)
 
@@ -85,23 +87,31 @@ def write_bmp(path, pixels, size, palettised):
     Path(path).write_bytes(header + info + palette + rows)
 
 
+def png_image(pixels, size):
+    """The picture as a PNG of 8-bit RGBA, every pixel opaque."""
+    raw = b''.join(b'\0' + b''.join(bytes((*pixels(x, y), 255)) for x in range(size)) for y in range(size))
+
+    def chunk(kind, body):
+        return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+    header = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 9)) +
+            chunk(b'IEND', b''))
+
+
 def write_ico(path, images):
-    """images: (size, pixel function, palettised) triples, one icon image each.
-    A palettised image carries a full table of 256 colours, as icons do."""
+    """images: (size, pixel function, compressed) triples, one icon image each:
+    a compressed one as PNG, the others as 24-bit bitmaps."""
     directory = struct.pack('<HHH', 0, 1, len(images))
     data = b''
     offset = 6 + 16 * len(images)
-    for size, pixels, palettised in images:
-        if palettised:
-            palette, rows = palette_rows(pixels, size)
-            palette += bytes(4 * 256 - len(palette))
-            bits = 8
+    for size, pixels, compressed in images:
+        if compressed:
+            image, bits = png_image(pixels, size), 32
         else:
-            palette, rows = b'', bmp_rows(pixels, size)
-            bits = 24
-        mask = bytes((size + 31) // 32 * 4 * size)  # every pixel opaque
-        info = struct.pack('<IiiHHIIiiII', 40, size, 2 * size, 1, bits, 0, len(rows) + len(mask), 0, 0, 0, 0)
-        image = info + palette + rows + mask
+            rows = bmp_rows(pixels, size)
+            mask = bytes((size + 31) // 32 * 4 * size)  # every pixel opaque
+            info = struct.pack('<IiiHHIIiiII', 40, size, 2 * size, 1, 24, 0, len(rows) + len(mask), 0, 0, 0, 0)
+            image, bits = info + rows + mask, 24
         directory += struct.pack('<BBBBHHII', size, size, 0, 0, 1, bits, len(image), offset + len(data))
         data += image
     Path(path).write_bytes(directory + data)
@@ -243,12 +253,12 @@ def main():
     out.mkdir(parents=True, exist_ok=True)
     # The design size keeps its pixel-exact drawing; the others are sampled.
     write_ico(out / 'app.ico', [(size, application_icon if size == SIZE else
-                                 supersampled(application_icon_shade, size), size >= PALETTISED_FROM)
+                                 supersampled(application_icon_shade, size), size >= COMPRESSED_FROM)
                                 for size in ICON_SIZES])
     for name, shade in KIND_PICTURES.items():
         for size in KIND_PICTURE_SIZES:
             suffix = '' if size == SIZE else f'_{size}'
-            write_bmp(out / f'{name}{suffix}.bmp', supersampled(shade, size), size, size >= PALETTISED_FROM)
+            write_bmp(out / f'{name}{suffix}.bmp', supersampled(shade, size), size, size >= COMPRESSED_FROM)
 
 
 if __name__ == '__main__':
