@@ -100,7 +100,8 @@ target_link_libraries(tervalon_win32 PUBLIC tervalon_core comctl32 gdi32 user32 
 
 # ---- Release settings: how the updater's code is compiled and linked ----------------
 # Small: unused code left out, no symbols, function-local statics without locks
-# (one GUI thread), and the runtime's terminate handler without the demangler.
+# (one GUI thread), the runtime's terminate handler without the demangler, and
+# the library's own failures thrown without its old reference-counted string.
 # 4 KiB file alignment: the sections then lie in the file as in memory, so that
 # Wine maps the image instead of reading it into private memory, and the payload
 # is written straight from the mapped file. The bench's programs share these
@@ -109,7 +110,8 @@ set(TERVALON_SMALL_CODE -fno-threadsafe-statics)
 target_compile_options(tervalon_core PRIVATE ${TERVALON_SMALL_CODE})
 target_compile_options(tervalon_win32 PRIVATE ${TERVALON_SMALL_CODE})
 function(tervalon_release_settings target)
-  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/app/quiet_terminate.cpp)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/app/quiet_terminate.cpp
+                                   ${CMAKE_SOURCE_DIR}/src/app/library_failures.cpp)
   target_compile_options(${target} PRIVATE ${TERVALON_SMALL_CODE})
   target_link_options(${target} PRIVATE -s -Wl,--gc-sections -Wl,--file-alignment,4096)
 endfunction()

@@ -1,16 +1,23 @@
 #!/usr/bin/env python3
-"""Draws the updater's pictures: the application icon (24-bit, at 16 to 64
-pixels in one file) and the message dialog's kind pictures (24-bit bitmaps:
-NAME.bmp at the design size of 32 pixels, NAME_40.bmp, NAME_48.bmp and
-NAME_64.bmp for 120, 144 and 192 dpi). Shapes are given in the 32-pixel
-design's coordinates and drawn anew at every size, never scaled. Usage:
+"""Draws the updater's pictures: the application icon (at 16 to 64 pixels in
+one file) and the message dialog's kind pictures (bitmaps: NAME.bmp at the
+design size of 32 pixels, NAME_40.bmp, NAME_48.bmp and NAME_64.bmp for 120,
+144 and 192 dpi). Shapes are given in the 32-pixel design's coordinates and
+drawn anew at every size, never scaled. The design size and the small icons
+are 24-bit; the larger sizes hold few colours (flat shapes with smoothed
+edges) and are stored compressed, without loss: the larger kind pictures
+with an exact palette of 8 bits a pixel, run-length encoded (BI_RLE8, which
+the system's SetDIBits reads), the larger icon images as PNG (which icons may
+hold since Windows Vista), each in about a tenth of the bytes. Usage:
 make_pictures.py OUTPUT_DIR"""
 import math
 import struct
 import sys
+import zlib
 from pathlib import Path
 
 SIZE = 32  # the design size
+COMPRESSED_FROM = 40  # sizes from this one up are stored compressed
 KIND_PICTURE_SIZES = (32, 40, 48, 64)
 ICON_SIZES = (16, 20, 24, 32, 40, 48, 64)
 
@@ -27,24 +34,85 @@ def bmp_rows(pixels, size):
     return bytes(out)
 
 
-def write_bmp(path, pixels, size):
-    rows = bmp_rows(pixels, size)
-    info = struct.pack('<IiiHHIIiiII', 40, size, size, 1, 24, 0, len(rows), 3780, 3780, 0, 0)
-    header = struct.pack('<2sIHHI', b'BM', 14 + len(info) + len(rows), 0, 0, 14 + len(info))
-    Path(path).write_bytes(header + info + rows)
+def palette_rows(pixels, size):
+    """(palette, rows): the picture's colours as BGR0 entries, and bottom-up rows
+    of one palette index a pixel, each padded to a multiple of 4 bytes."""
+    colours = sorted({pixels(x, y) for y in range(size) for x in range(size)})
+    if len(colours) > 256:
+        raise SystemExit(f"make_pictures: {len(colours)} colours do not fit a palette")
+    index = {colour: i for i, colour in enumerate(colours)}
+    palette = b''.join(bytes((b, g, r, 0)) for r, g, b in colours)
+    out = bytearray()
+    padding = bytes(-size % 4)
+    for y in range(size - 1, -1, -1):
+        out += bytes(index[pixels(x, y)] for x in range(size))
+        out += padding
+    return palette, bytes(out)
+
+
+def run_length_encoded(rows, size):
+    """Palette-index rows (as from palette_rows) in BI_RLE8: runs of one index,
+    an end-of-line mark after every row and an end-of-bitmap mark."""
+    stride = size + (-size % 4)
+    out = bytearray()
+    for start in range(0, len(rows), stride):
+        row = rows[start:start + size]
+        x = 0
+        while x < size:
+            run = 1
+            while x + run < size and run < 255 and row[x + run] == row[x]:
+                run += 1
+            out += bytes((run, row[x]))
+            x += run
+        out += b'\0\0'
+    return bytes(out + b'\0\1')
+
+
+BI_RLE8 = 1
+
+
+def write_bmp(path, pixels, size, palettised):
+    compression = 0
+    if palettised:
+        palette, rows = palette_rows(pixels, size)
+        bits, colours_used = 8, len(palette) // 4
+        rows, compression = run_length_encoded(rows, size), BI_RLE8
+    else:
+        palette, rows = b'', bmp_rows(pixels, size)
+        bits, colours_used = 24, 0
+    info = struct.pack('<IiiHHIIiiII', 40, size, size, 1, bits, compression, len(rows), 3780, 3780,
+                       colours_used, 0)
+    header = struct.pack('<2sIHHI', b'BM', 14 + len(info) + len(palette) + len(rows), 0, 0,
+                         14 + len(info) + len(palette))
+    Path(path).write_bytes(header + info + palette + rows)
+
+
+def png_image(pixels, size):
+    """The picture as a PNG of 8-bit RGBA, every pixel opaque."""
+    raw = b''.join(b'\0' + b''.join(bytes((*pixels(x, y), 255)) for x in range(size)) for y in range(size))
+
+    def chunk(kind, body):
+        return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+    header = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 9)) +
+            chunk(b'IEND', b''))
 
 
 def write_ico(path, images):
-    """images: (size, pixel function) pairs, one icon image each."""
+    """images: (size, pixel function, compressed) triples, one icon image each:
+    a compressed one as PNG, the others as 24-bit bitmaps."""
     directory = struct.pack('<HHH', 0, 1, len(images))
     data = b''
     offset = 6 + 16 * len(images)
-    for size, pixels in images:
-        rows = bmp_rows(pixels, size)
-        mask = bytes((size + 31) // 32 * 4 * size)  # every pixel opaque
-        info = struct.pack('<IiiHHIIiiII', 40, size, 2 * size, 1, 24, 0, len(rows) + len(mask), 0, 0, 0, 0)
-        image = info + rows + mask
-        directory += struct.pack('<BBBBHHII', size, size, 0, 0, 1, 24, len(image), offset + len(data))
+    for size, pixels, compressed in images:
+        if compressed:
+            image, bits = png_image(pixels, size), 32
+        else:
+            rows = bmp_rows(pixels, size)
+            mask = bytes((size + 31) // 32 * 4 * size)  # every pixel opaque
+            info = struct.pack('<IiiHHIIiiII', 40, size, 2 * size, 1, 24, 0, len(rows) + len(mask), 0, 0, 0, 0)
+            image, bits = info + rows + mask, 24
+        directory += struct.pack('<BBBBHHII', size, size, 0, 0, 1, bits, len(image), offset + len(data))
         data += image
     Path(path).write_bytes(directory + data)
 
@@ -185,11 +253,12 @@ def main():
     out.mkdir(parents=True, exist_ok=True)
     # The design size keeps its pixel-exact drawing; the others are sampled.
     write_ico(out / 'app.ico', [(size, application_icon if size == SIZE else
-                                 supersampled(application_icon_shade, size)) for size in ICON_SIZES])
+                                 supersampled(application_icon_shade, size), size >= COMPRESSED_FROM)
+                                for size in ICON_SIZES])
     for name, shade in KIND_PICTURES.items():
         for size in KIND_PICTURE_SIZES:
             suffix = '' if size == SIZE else f'_{size}'
-            write_bmp(out / f'{name}{suffix}.bmp', supersampled(shade, size), size)
+            write_bmp(out / f'{name}{suffix}.bmp', supersampled(shade, size), size, size >= COMPRESSED_FROM)
 
 
 if __name__ == '__main__':

@@ -9,7 +9,7 @@ set -euo pipefail
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-packages=(cmake make g++ googletest libgtest-dev g++-mingw-w64-i686-posix
+packages=(cmake make g++ googletest libgtest-dev g++-mingw-w64-i686-win32
           wine wine32:i386 xvfb xauth x11-utils imagemagick python3 osslsigncode openssl
           clang libclang-rt-14-dev)
 for p in "${packages[@]}"; do have_pkg "$p" || need+=("$p"); done

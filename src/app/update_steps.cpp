@@ -1,6 +1,7 @@
 #include "app/update_steps.hpp"
 
 #include "ui/format_settings.hpp"
+#include "ui/win32/failure_box.hpp"
 #include "update/hand_back.hpp"
 #include "update/release_profile.hpp"
 #include "update/update_run.hpp"
@@ -37,7 +38,8 @@ void HandBackOnOk(ui::win32::StatusWindow& window, ui::win32::Application& appli
         application.Terminate();
         return;
     }
-    update::win32::RunHandBack(plan);
+    // A script that cannot be written is said in the error box; nothing was started.
+    if (const auto failure = update::win32::RunHandBack(plan)) ui::win32::ShowFailure(failure->text);
 }
 
 }  // namespace tervalon::app

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include <stdexcept>
+#include <optional>
 #include <string>
 
 #include "update/hand_back.hpp"
@@ -148,14 +148,11 @@ TEST_F(FileSystemTest, AScriptThatCannotBeWrittenIsAnErrorNamingItsPath)
     SystemPathForms forms;
     HandBackPlan plan = HandBack(true, Path("update.exe"), "", forms);
     plan.actions.resize(1);  // only the script: nothing is started, the test goes on
-    try {
-        RunHandBack(plan);
-        FAIL() << "no error";
-    } catch (const std::runtime_error& failure) {
-        const std::string message = failure.what();
-        EXPECT_EQ(message.rfind("Nu pot scrie fisierul " + Path("suicide.bat") + ": ", 0), 0u) << message;
-        EXPECT_GT(message.size(), ("Nu pot scrie fisierul " + Path("suicide.bat") + ": ").size()) << "no reason";
-    }
+    const std::optional<HandBackFailure> failure = RunHandBack(plan);
+    ASSERT_TRUE(failure) << "no error";
+    const std::string& message = failure->text;
+    EXPECT_EQ(message.rfind("Nu pot scrie fisierul " + Path("suicide.bat") + ": ", 0), 0u) << message;
+    EXPECT_GT(message.size(), ("Nu pot scrie fisierul " + Path("suicide.bat") + ": ").size()) << "no reason";
 }
 
 TEST_F(FileSystemTest, TheScriptIsWrittenByteForByteAndReplacesAnOldOneEvenReadOnly)
@@ -169,7 +166,7 @@ TEST_F(FileSystemTest, TheScriptIsWrittenByteForByteAndReplacesAnOldOneEvenReadO
         SystemPathForms forms;
         HandBackPlan plan = HandBack(true, Path("update.exe"), "", forms);
         plan.actions.resize(1);
-        RunHandBack(plan);
+        EXPECT_FALSE(RunHandBack(plan));
         EXPECT_EQ(ReadAll(Path("suicide.bat")), plan.actions[0].text);
         EXPECT_EQ(GetFileAttributesA(Path("suicide.bat").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     }

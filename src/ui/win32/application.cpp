@@ -2,13 +2,12 @@
 
 #include <commctrl.h>
 
-#include <stdexcept>
-
 #include "ui/format_settings.hpp"
 #include "ui/win32/dpi.hpp"
 #include "ui/win32/failure_box.hpp"
 #include "ui/win32/form.hpp"
 #include "ui/win32/window_class.hpp"
+#include "ui/win32/window_failure.hpp"
 
 namespace tervalon::ui::win32 {
 
@@ -41,7 +40,7 @@ Application::Application(HINSTANCE instance, std::string_view title) : instance_
                                   WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                                   GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
                                   nullptr, nullptr, instance, nullptr));
-    if (!window_) throw std::runtime_error("Nu pot crea fereastra aplicatiei");
+    if (!window_) throw WindowFailure("Nu pot crea fereastra aplicatiei");
     SetIcons(WindowDpi(handle()));
 }
 

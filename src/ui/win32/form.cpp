@@ -3,11 +3,11 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "ui/win32/dpi.hpp"
 #include "ui/win32/pictures.hpp"
 #include "ui/win32/window_class.hpp"
+#include "ui/win32/window_failure.hpp"
 
 namespace tervalon::ui::win32 {
 
@@ -38,7 +38,7 @@ Form::Form(const FormSpec& spec, std::span<const ControlSpec> controls, HWND own
     const std::string caption(spec.caption);
     window_.reset(CreateWindowExA(ExStyle(), className.c_str(), caption.c_str(), Style(), CW_USEDEFAULT,
                                   CW_USEDEFAULT, 0, 0, owner, nullptr, instance, this));
-    if (!window_) throw std::runtime_error("Nu pot crea fereastra");
+    if (!window_) throw WindowFailure("Nu pot crea fereastra");
     liveForms.push_back(this);
     for (std::size_t i = 0; i < controls_.size(); ++i) CreateControl(static_cast<int>(i));
     LayOut(WindowDpi(handle()));
@@ -90,7 +90,7 @@ void Form::CreateControl(int row)
     control.window = CreateWindowExA(0, windowClass, text.c_str(), style, 0, 0, 0, 0, parent,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(row))), instance,
                                      nullptr);
-    if (!control.window) throw std::runtime_error("Nu pot crea controlul " + std::string(spec.name));
+    if (!control.window) throw WindowFailure("Nu pot crea controlul " + std::string(spec.name));
     if (spec.kind == ControlKind::Button) {
         SetWindowSubclass(control.window, ButtonProc, 1, reinterpret_cast<DWORD_PTR>(&control));
     } else if (spec.kind == ControlKind::Label) {

@@ -9,8 +9,42 @@ namespace {
 // The largest size the build draws the pictures at.
 constexpr int LargestDrawnSize = 64;
 
+// A 24-bit section of width x height pixels; `bits` receives its pixels.
+Bitmap NewSection(HDC dc, int width, int height, void** bits)
+{
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 24;
+    return Bitmap(CreateDIBSection(dc, &format, DIB_RGB_COLORS, bits, nullptr, 0));
+}
+
+// A run-length encoded picture (the larger sizes are stored so), decoded by the
+// system into a 24-bit section: a section cannot hold encoded pixels itself.
+Bitmap DecodeRunLength(const BITMAPINFO& stored)
+{
+    const BITMAPINFOHEADER& header = stored.bmiHeader;
+    const DWORD colours = header.biClrUsed ? header.biClrUsed : 256;
+    const auto* pixels = reinterpret_cast<const BYTE*>(&stored) + header.biSize + colours * sizeof(RGBQUAD);
+    const HDC screen = GetDC(nullptr);
+    void* bits = nullptr;
+    Bitmap decoded = NewSection(screen, header.biWidth, header.biHeight, &bits);
+    if (decoded && !SetDIBits(screen, decoded.get(), 0, static_cast<UINT>(header.biHeight), pixels, &stored,
+                              DIB_RGB_COLORS))
+        decoded = Bitmap();
+    ReleaseDC(nullptr, screen);
+    return decoded;
+}
+
 Bitmap LoadBitmapResource(HINSTANCE instance, const std::string& name)
 {
+    const HRSRC found = FindResourceA(instance, name.c_str(), RT_BITMAP);
+    const HGLOBAL loaded = found ? LoadResource(instance, found) : nullptr;
+    const auto* stored = loaded ? static_cast<const BITMAPINFO*>(LockResource(loaded)) : nullptr;
+    if (!stored) return Bitmap();
+    if (stored->bmiHeader.biCompression == BI_RLE8) return DecodeRunLength(*stored);
     return Bitmap(static_cast<HBITMAP>(LoadImageA(instance, name.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
 }
 
@@ -26,14 +60,8 @@ Bitmap ScaledSmoothly(HBITMAP source, int width, int height)
 {
     const SIZE from = SizeOf(source);
     const HDC screen = GetDC(nullptr);
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = width;
-    format.bmiHeader.biHeight = height;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 24;
     void* bits = nullptr;
-    Bitmap scaled(CreateDIBSection(screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
+    Bitmap scaled = NewSection(screen, width, height, &bits);
     const HDC sourceDc = CreateCompatibleDC(screen);
     const HDC targetDc = CreateCompatibleDC(screen);
     ReleaseDC(nullptr, screen);

@@ -1,6 +1,6 @@
 #include "ui/win32/window_class.hpp"
 
-#include <stdexcept>
+#include "ui/win32/window_failure.hpp"
 
 namespace tervalon::ui::win32 {
 
@@ -17,7 +17,7 @@ void RegisterClassOnce(const char* name, WNDPROC procedure, HINSTANCE instance, 
     wc.hIcon = icon;
     wc.hIconSm = smallIcon ? smallIcon : icon;
     wc.lpszClassName = name;
-    if (!RegisterClassExA(&wc)) throw std::runtime_error("Nu pot inregistra clasa de fereastra");
+    if (!RegisterClassExA(&wc)) throw WindowFailure("Nu pot inregistra clasa de fereastra");
 }
 
 }  // namespace tervalon::ui::win32

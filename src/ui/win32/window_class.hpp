@@ -13,7 +13,7 @@ inline constexpr char ImageClass[] = "TervalonImage";
 // accessibility tools read them as static text named by their text.
 inline constexpr char LabelClass[] = "Static";
 
-// Registers the class unless this process already has it; throws on failure.
+// Registers the class unless this process already has it; throws WindowFailure on failure.
 void RegisterClassOnce(const char* name, WNDPROC procedure, HINSTANCE instance, HICON icon = nullptr,
                        HICON smallIcon = nullptr);
 

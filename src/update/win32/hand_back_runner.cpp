@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <stdexcept>
 #include <vector>
 
 #include "update/win32/handle.hpp"
@@ -24,7 +23,7 @@ std::string SystemReason(DWORD error)
     return reason;
 }
 
-void WriteScript(const std::string& path, const std::string& text)
+std::optional<HandBackFailure> WriteScript(const std::string& path, const std::string& text)
 {
     // A read-only, hidden or system file left from an earlier run is replaced
     // too: CREATE_ALWAYS refuses those attributes.
@@ -37,8 +36,9 @@ void WriteScript(const std::string& path, const std::string& text)
     if (!file || !WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
         written != text.size()) {
         const DWORD error = GetLastError();
-        throw std::runtime_error("Nu pot scrie fisierul " + path + ": " + SystemReason(error));
+        return HandBackFailure{"Nu pot scrie fisierul " + path + ": " + SystemReason(error)};
     }
+    return std::nullopt;
 }
 
 void ClearReadOnly(const std::string& path)
@@ -127,18 +127,21 @@ std::optional<std::string> SystemPathForms::ShortForm(std::string_view path)
     return shortPath;
 }
 
-void RunHandBack(const HandBackPlan& plan)
+std::optional<HandBackFailure> RunHandBack(const HandBackPlan& plan)
 {
     using Kind = HandBackAction::Kind;
     for (const HandBackAction& action : plan.actions) {
         switch (action.kind) {
-        case Kind::WriteScript: WriteScript(action.path, action.text); break;
+        case Kind::WriteScript:
+            if (auto failure = WriteScript(action.path, action.text)) return failure;
+            break;
         case Kind::ClearReadOnly: ClearReadOnly(action.path); break;
         case Kind::StartScript: StartScript(action.path, action.text); break;
         case Kind::StartNormal: Start(action.path, SW_SHOWNORMAL); break;
         case Kind::ExitProcess: ExitProcess(0);
         }
     }
+    return std::nullopt;
 }
 
 }  // namespace tervalon::update::win32

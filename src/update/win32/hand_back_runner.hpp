@@ -19,9 +19,12 @@ public:
     std::optional<std::string> ShortForm(std::string_view path) override;
 };
 
-// Runs the plan's actions in order. A script that cannot be written throws
-// (with the path and the system's reason) before anything is started; the
-// process ends inside the last action.
-void RunHandBack(const HandBackPlan& plan);
+// Runs the plan's actions in order; the process ends inside the last action.
+// A script that cannot be written stops the run before anything is started:
+// the result is then the failure's text (with the path and the system's reason).
+struct HandBackFailure {
+    std::string text;
+};
+std::optional<HandBackFailure> RunHandBack(const HandBackPlan& plan);
 
 }  // namespace tervalon::update::win32
