@@ -30,8 +30,13 @@ Application::Application(HINSTANCE instance, std::string_view title) : instance_
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
-    const HICON icon = LoadIconA(instance, IconResource);
-    RegisterClassOnce(ApplicationClass, WindowProc, instance, icon);
+    // The class carries the icons drawn for the density the window is
+    // expected at, so that the window is made with them; only a window that
+    // comes out at another density is given icons of its own.
+    const int expectedDpi = WindowDpi(nullptr);
+    classBigIcon_ = LoadIconSized(instance, SystemMetricForDpi(SM_CXICON, expectedDpi));
+    classSmallIcon_ = LoadIconSized(instance, SystemMetricForDpi(SM_CXSMICON, expectedDpi));
+    RegisterClassOnce(ApplicationClass, WindowProc, instance, classBigIcon_.get(), classSmallIcon_.get());
     Form::RegisterControlClasses(instance);
 
     // A zero-sized window in the middle of the screen: it is "shown" so that it
@@ -41,7 +46,7 @@ Application::Application(HINSTANCE instance, std::string_view title) : instance_
                                   GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
                                   nullptr, nullptr, instance, nullptr));
     if (!window_) throw WindowFailure("Nu pot crea fereastra aplicatiei");
-    SetIcons(WindowDpi(handle()));
+    if (const int dpi = WindowDpi(handle()); dpi != expectedDpi) SetIcons(dpi);
 }
 
 Application::~Application()

@@ -45,7 +45,8 @@ private:
     HINSTANCE instance_;
     std::string title_;
     Window window_;
-    Icon bigIcon_, smallIcon_;
+    Icon classBigIcon_, classSmallIcon_;  // the class's, kept while the class is registered
+    Icon bigIcon_, smallIcon_;            // the window's own, at another density than the class's
     Form* mainForm_ = nullptr;
 };
 

@@ -79,7 +79,7 @@ void Form::PaintControl(Control& control, HDC dc)
     case ControlKind::Label: {
         PaintParentBackground(control.window, dc);
         const std::string text = control.form->Text(control.row);
-        const HGDIOBJ old = SelectObject(dc, control.font ? control.font.get() : control.form->font_.get());
+        const HGDIOBJ old = SelectObject(dc, control.form->FontOf(control));
         SetBkMode(dc, TRANSPARENT);
         ::SetTextColor(dc, ToColorRef(control.textColor));
         UINT format = DT_NOPREFIX | DT_TOP | (control.spec.align == TextAlign::Center ? DT_CENTER : DT_LEFT);

@@ -33,15 +33,27 @@ Form::Form(const FormSpec& spec, std::span<const ControlSpec> controls, HWND own
         control.gradient = controls[i].gradient;
     }
 
-    // Created first and sized afterwards: the density is the window's own,
-    // known once it exists.
+    // The density is the window's own, known once it exists: the window is
+    // made at its size for its owner's density, where it is centred when
+    // shown, and sized again only when it came out on another. Its controls
+    // are then made in their places, each window placed once.
+    dpi_ = WindowDpi(owner);
+    const SIZE outer = OuterSize();
     const std::string caption(spec.caption);
-    window_.reset(CreateWindowExA(ExStyle(), className.c_str(), caption.c_str(), Style(), CW_USEDEFAULT,
-                                  CW_USEDEFAULT, 0, 0, owner, nullptr, instance, this));
+    window_.reset(CreateWindowExA(ExStyle(), className.c_str(), caption.c_str(), Style(),
+                                  (GetSystemMetrics(SM_CXSCREEN) - outer.cx) / 2,
+                                  (GetSystemMetrics(SM_CYSCREEN) - outer.cy) / 2, outer.cx, outer.cy, owner, nullptr,
+                                  instance, this));
     if (!window_) throw WindowFailure("Nu pot crea fereastra");
     liveForms.push_back(this);
+    if (const int dpi = WindowDpi(handle()); dpi != dpi_) {
+        dpi_ = dpi;
+        const SIZE resized = OuterSize();
+        SetWindowPos(handle(), nullptr, 0, 0, resized.cx, resized.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    font_ = MakeFont(spec_.font, dpi_);
     for (std::size_t i = 0; i < controls_.size(); ++i) CreateControl(static_cast<int>(i));
-    LayOut(WindowDpi(handle()));
+    LoadPictures();
 }
 
 Form::~Form()
@@ -70,7 +82,7 @@ void Form::RegisterControlClasses(HINSTANCE instance)
         RegisterClassOnce(name, ControlWindowProc, instance);
 }
 
-// The control's window, without size yet: LayOut places it.
+// The control's window in its place at the form's density, with its font.
 void Form::CreateControl(int row)
 {
     Control& control = controls_[static_cast<std::size_t>(row)];
@@ -87,7 +99,9 @@ void Form::CreateControl(int row)
     case ControlKind::Button: windowClass = WC_BUTTONA; style |= WS_TABSTOP | BS_PUSHBUTTON; break;
     }
     const std::string text(spec.kind == ControlKind::Image ? std::string_view{} : spec.text);
-    control.window = CreateWindowExA(0, windowClass, text.c_str(), style, 0, 0, 0, 0, parent,
+    if (!spec.font.face.empty()) control.font = MakeFont(spec.font, dpi_);
+    const Rect r = PlacedBounds(control, text);
+    control.window = CreateWindowExA(0, windowClass, text.c_str(), style, r.left, r.top, r.width, r.height, parent,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(row))), instance,
                                      nullptr);
     if (!control.window) throw WindowFailure("Nu pot crea controlul " + std::string(spec.name));
@@ -98,6 +112,7 @@ void Form::CreateControl(int row)
     } else {
         SetWindowLongPtrA(control.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
     }
+    SendMessageA(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(control)), FALSE);
 }
 
 void Form::SetCaption(std::string_view caption) { SetWindowTextA(handle(), std::string(caption).c_str()); }

@@ -99,12 +99,18 @@ private:
     void PaintBackground(HDC dc, const RECT& area) const;
 
     // form_layout.cpp: sizes, fonts and pictures at the window's density.
+    static Font MakeFont(const FontSpec& design, int dpi);
+    HFONT FontOf(const Control& control) const;
     void LayOut(int dpi);
     void LayOutControl(Control& control);
     Rect ScaledBounds(const Control& control) const;  // within its parent, at the form's density
+    // Its scaled bounds, as wide as `text` for a label that takes its text's width.
+    Rect PlacedBounds(const Control& control, std::string_view text) const;
+    void LoadPictures();
     void LoadPicture(Control& control);
     void FitWidthToText(Control& control);
     SIZE ClientSize() const;
+    SIZE OuterSize() const;
     void MoveToDpi(int dpi, const RECT& suggested);
 
     // form_keyboard.cpp: focus, keys and clicks.

@@ -2,6 +2,7 @@
 // from 96 dpi, fonts and pictures made for it.
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ui/dpi_scale.hpp"
 #include "ui/win32/dpi.hpp"
@@ -12,42 +13,61 @@ namespace tervalon::ui::win32 {
 
 namespace {
 
-Font MakeFont(const FontSpec& spec)
+// The width of `text` in `font`, measured in a memory DC of the screen: a
+// window's own DC gives the same extent and costs the system more.
+int TextWidth(HFONT font, std::string_view text)
+{
+    const HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc) return 0;
+    const HGDIOBJ old = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return extent.cx;
+}
+
+}  // namespace
+
+Font Form::MakeFont(const FontSpec& design, int dpi)
 {
     // A negative height asks for the character height, as the designs give it.
+    const FontSpec spec = ScaleToDpi(design, dpi);
     const std::string face(spec.face);
     return Font(CreateFontA(-spec.height, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                             DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
 }
 
-}  // namespace
+HFONT Form::FontOf(const Control& control) const { return control.font ? control.font.get() : font_.get(); }
 
 SIZE Form::ClientSize() const
 {
     return {ScaleToDpi(spec_.clientWidth, dpi_), ScaleToDpi(spec_.clientHeight, dpi_)};
 }
 
+SIZE Form::OuterSize() const
+{
+    const SIZE client = ClientSize();
+    return WindowSizeForClient(client.cx, client.cy, Style(), ExStyle(), dpi_);
+}
+
 void Form::LayOut(int dpi)
 {
     dpi_ = dpi;
     // The fonts in use stay alive until every control has taken its new one.
-    const Font previousFont = std::exchange(font_, MakeFont(ScaleToDpi(spec_.font, dpi)));
-    const SIZE client = ClientSize();
-    const SIZE outer = WindowSizeForClient(client.cx, client.cy, Style(), ExStyle(), dpi);
+    std::vector<Font> previousFonts;
+    previousFonts.push_back(std::exchange(font_, MakeFont(spec_.font, dpi)));
+    const SIZE outer = OuterSize();
     SetWindowPos(handle(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     for (Control& control : controls_) {
-        Font font = control.spec.font.face.empty() ? Font{} : MakeFont(ScaleToDpi(control.spec.font, dpi));
-        SendMessageA(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(font ? font.get() : font_.get()), FALSE);
-        control.font = std::move(font);
+        Font font = control.spec.font.face.empty() ? Font{} : MakeFont(control.spec.font, dpi);
+        previousFonts.push_back(std::exchange(control.font, std::move(font)));
+        SendMessageA(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(control)), FALSE);
         LayOutControl(control);
     }
-    // Pictures of their own first, then the ones that show another image's.
-    for (Control& control : controls_)
-        if (control.spec.kind == ControlKind::Image && control.pictureSource < 0) LoadPicture(control);
-    for (Control& control : controls_)
-        if (control.spec.kind == ControlKind::Image && control.pictureSource >= 0) LoadPicture(control);
+    LoadPictures();
     RedrawWindow(handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
@@ -61,11 +81,26 @@ Rect Form::ScaledBounds(const Control& control) const
     return ScaleToDpiWithin(control.designBounds, parentLeft, parentTop, dpi_);
 }
 
+Rect Form::PlacedBounds(const Control& control, std::string_view text) const
+{
+    Rect r = ScaledBounds(control);
+    if (control.spec.autoWidth) r.width = TextWidth(FontOf(control), text);
+    return r;
+}
+
 void Form::LayOutControl(Control& control)
 {
-    const Rect r = ScaledBounds(control);
+    const Rect r = PlacedBounds(control, control.spec.autoWidth ? Text(control.row) : std::string());
     SetWindowPos(control.window, nullptr, r.left, r.top, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
-    if (control.spec.autoWidth) FitWidthToText(control);
+}
+
+// Pictures of their own first, then the ones that show another image's.
+void Form::LoadPictures()
+{
+    for (Control& control : controls_)
+        if (control.spec.kind == ControlKind::Image && control.pictureSource < 0) LoadPicture(control);
+    for (Control& control : controls_)
+        if (control.spec.kind == ControlKind::Image && control.pictureSource >= 0) LoadPicture(control);
 }
 
 void Form::LoadPicture(Control& control)
@@ -80,15 +115,8 @@ void Form::LoadPicture(Control& control)
 
 void Form::FitWidthToText(Control& control)
 {
-    const std::string text = Text(control.row);
-    const HDC dc = GetDC(control.window);
-    const HGDIOBJ old = SelectObject(dc, control.font ? control.font.get() : font_.get());
-    SIZE extent{};
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    SelectObject(dc, old);
-    ReleaseDC(control.window, dc);
-    SetWindowPos(control.window, nullptr, 0, 0, extent.cx, ScaledBounds(control).height,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(control.window, nullptr, 0, 0, TextWidth(FontOf(control), Text(control.row)),
+                 ScaledBounds(control).height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Moved to a monitor of another density: laid out again, at the place the

@@ -10,11 +10,14 @@
 
 namespace tervalon::ui::win32 {
 
-// Our controls paint themselves whole, double-buffered; the same three
-// messages mean the same for every kind.
+// Our controls paint themselves whole, double-buffered, and have no frame
+// (the system's frame painting would only cost time); the same four messages
+// mean the same for every kind.
 std::optional<LRESULT> Form::AnswerPaint(Control& control, HWND window, UINT message, WPARAM wParam)
 {
     switch (message) {
+    case WM_NCPAINT:
+        return 0;  // no frame: nothing lies outside the client area
     case WM_ERASEBKGND:
         return 1;  // painted whole in WM_PAINT
     case WM_PAINT:

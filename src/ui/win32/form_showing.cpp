@@ -18,8 +18,9 @@ void Form::Centre()
     RECT r{};
     GetWindowRect(handle(), &r);
     const int width = r.right - r.left, height = r.bottom - r.top;
-    SetWindowPos(handle(), nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2, top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    if (left == r.left && top == r.top) return;  // made there, and not moved since
+    SetWindowPos(handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool Form::IsShown() const { return IsWindowVisible(handle()) != FALSE; }
