@@ -93,9 +93,13 @@ bool HoldsThePayload(ResourceSource& resources, FileSystem& files, const Release
     return payload && files.HoldsOnDisk(temporary, *payload);
 }
 
-RunResult RenameIntoPlace(FileSystem& files, StatusLines& lines, const std::string& temporary,
+// Started by a user, the window answers once more before the last step.
+RunResult RenameIntoPlace(const InstallInfo& install, UpdateEnvironment& environment, const std::string& temporary,
                           const std::string& target, RunResult result)
 {
+    FileSystem& files = environment.files;
+    StatusLines& lines = environment.lines;
+    if (!install.StartedWithParam && environment.processPendingMessages) environment.processPendingMessages();
     if (!files.RenameFile(temporary, target)) {
         // The new release stays in the temporary file; success is never claimed.
         FailOnLineThree(lines, texts::RenameFailed);
@@ -146,8 +150,7 @@ RunResult RunUpdate(const InstallInfo& install, const Release& release, UpdateEn
     // put in place as it is, never deleted to be written again.
     if (!files.FileExists(target) && HoldsThePayload(environment.resources, files, release, temporary)) {
         result.targetExe = target;
-        if (!install.StartedWithParam && environment.processPendingMessages) environment.processPendingMessages();
-        return RenameIntoPlace(files, lines, temporary, target, result);
+        return RenameIntoPlace(install, environment, temporary, target, result);
     }
     if (files.FileExists(temporary) && !files.RemoveFile(temporary)) {
         FailOnLineThree(lines, texts::CannotWrite(install.InstallDir));
@@ -172,8 +175,7 @@ RunResult RunUpdate(const InstallInfo& install, const Release& release, UpdateEn
         result.outcome = Outcome::Cancelled;
         return result;
     }
-    if (!install.StartedWithParam && environment.processPendingMessages) environment.processPendingMessages();
-    return RenameIntoPlace(files, lines, temporary, target, result);
+    return RenameIntoPlace(install, environment, temporary, target, result);
 }
 
 }  // namespace tervalon::update
