@@ -91,13 +91,11 @@ void Form::PaintControl(Control& control, HDC dc)
     case ControlKind::Image:
         PaintParentBackground(control.window, dc);
         if (control.picture) {
-            const HDC source = CreateCompatibleDC(dc);
-            const HGDIOBJ old = SelectObject(source, control.picture.get());
+            const MemoryDc source(dc);
+            const Selection selected(source.get(), control.picture.get());
             BITMAP info{};
             GetObjectA(control.picture.get(), sizeof info, &info);
-            BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
-            SelectObject(source, old);
-            DeleteDC(source);
+            BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, source.get(), 0, 0, SRCCOPY);
         }
         break;
     case ControlKind::Button:

@@ -1,6 +1,7 @@
 #include "ui/win32/dpi.hpp"
 
 #include "ui/dpi_scale.hpp"
+#include "ui/win32/gdi.hpp"
 
 namespace tervalon::ui::win32 {
 
@@ -21,9 +22,8 @@ using GetSystemMetricsForDpiFunction = int WINAPI(int, UINT);
 
 int SystemDpi()
 {
-    const HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : DesignDpi;
-    if (screen) ReleaseDC(nullptr, screen);
+    const ScreenDc screen;
+    const int dpi = screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSY) : DesignDpi;
     return dpi > 0 ? dpi : DesignDpi;
 }
 

@@ -17,13 +17,11 @@ namespace {
 // window's own DC gives the same extent and costs the system more.
 int TextWidth(HFONT font, std::string_view text)
 {
-    const HDC dc = CreateCompatibleDC(nullptr);
-    if (!dc) return 0;
-    const HGDIOBJ old = SelectObject(dc, font);
+    const MemoryDc dc(nullptr);
+    if (!dc.get()) return 0;
+    const Selection selected(dc.get(), font);
     SIZE extent{};
-    GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &extent);
-    SelectObject(dc, old);
-    DeleteDC(dc);
+    GetTextExtentPoint32A(dc.get(), text.data(), static_cast<int>(text.size()), &extent);
     return extent.cx;
 }
 

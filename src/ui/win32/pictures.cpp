@@ -28,13 +28,12 @@ Bitmap DecodeRunLength(const BITMAPINFO& stored)
     const BITMAPINFOHEADER& header = stored.bmiHeader;
     const DWORD colours = header.biClrUsed ? header.biClrUsed : 256;
     const auto* pixels = reinterpret_cast<const BYTE*>(&stored) + header.biSize + colours * sizeof(RGBQUAD);
-    const HDC screen = GetDC(nullptr);
+    const ScreenDc screen;
     void* bits = nullptr;
-    Bitmap decoded = NewSection(screen, header.biWidth, header.biHeight, &bits);
-    if (decoded && !SetDIBits(screen, decoded.get(), 0, static_cast<UINT>(header.biHeight), pixels, &stored,
+    Bitmap decoded = NewSection(screen.get(), header.biWidth, header.biHeight, &bits);
+    if (decoded && !SetDIBits(screen.get(), decoded.get(), 0, static_cast<UINT>(header.biHeight), pixels, &stored,
                               DIB_RGB_COLORS))
         decoded = Bitmap();
-    ReleaseDC(nullptr, screen);
     return decoded;
 }
 
@@ -59,23 +58,17 @@ SIZE SizeOf(HBITMAP bitmap)
 Bitmap ScaledSmoothly(HBITMAP source, int width, int height)
 {
     const SIZE from = SizeOf(source);
-    const HDC screen = GetDC(nullptr);
     void* bits = nullptr;
-    Bitmap scaled = NewSection(screen, width, height, &bits);
-    const HDC sourceDc = CreateCompatibleDC(screen);
-    const HDC targetDc = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
-    if (scaled && sourceDc && targetDc) {
-        const HGDIOBJ oldSource = SelectObject(sourceDc, source);
-        const HGDIOBJ oldTarget = SelectObject(targetDc, scaled.get());
-        SetStretchBltMode(targetDc, HALFTONE);
-        SetBrushOrgEx(targetDc, 0, 0, nullptr);
-        StretchBlt(targetDc, 0, 0, width, height, sourceDc, 0, 0, from.cx, from.cy, SRCCOPY);
-        SelectObject(targetDc, oldTarget);
-        SelectObject(sourceDc, oldSource);
+    Bitmap scaled = NewSection(ScreenDc().get(), width, height, &bits);
+    const MemoryDc sourceDc(nullptr);
+    const MemoryDc targetDc(nullptr);
+    if (scaled && sourceDc.get() && targetDc.get()) {
+        const Selection fromSource(sourceDc.get(), source);
+        const Selection intoTarget(targetDc.get(), scaled.get());
+        SetStretchBltMode(targetDc.get(), HALFTONE);
+        SetBrushOrgEx(targetDc.get(), 0, 0, nullptr);
+        StretchBlt(targetDc.get(), 0, 0, width, height, sourceDc.get(), 0, 0, from.cx, from.cy, SRCCOPY);
     }
-    if (targetDc) DeleteDC(targetDc);
-    if (sourceDc) DeleteDC(sourceDc);
     return scaled;
 }
 
