@@ -1,8 +1,11 @@
 // The typed message dialog (`Erori`): one hidden window, dressed anew for every
-// message and shown modally.
+// message and shown modally. It is made at start-up; its windows are made the
+// first time it is needed, since most runs never show it and making a dozen
+// windows is a good part of the time before the status window appears.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "ui/win32/form.hpp"
@@ -14,7 +17,8 @@ class MessageDialog final : public update::MessageAsker {
 public:
     explicit MessageDialog(Application& application);
 
-    Form& form() { return form_; }
+    // The dialog's window, made on first use.
+    Form& form();
 
     // Dresses the dialog for `kind`, shows only the requested buttons spread
     // across the footer and runs it modally. Returns the pressed button's
@@ -25,7 +29,8 @@ public:
 private:
     bool FormKeyDown(WPARAM key);
 
-    Form form_;
+    Application& application_;
+    std::optional<Form> form_;
 };
 
 }  // namespace tervalon::ui::win32
