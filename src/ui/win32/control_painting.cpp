@@ -55,8 +55,12 @@ void Form::PaintInBuffer(Control& control, HWND window)
     RECT area{};
     GetClientRect(window, &area);
     Guarded([&] {
-        BufferedPaint buffer(dc, area.right, area.bottom);
-        PaintControl(control, buffer.dc());
+        if (const HDC buffer = control.form->buffer_.Dc(area.right, area.bottom)) {
+            PaintControl(control, buffer);
+            BitBlt(dc, 0, 0, area.right, area.bottom, buffer, 0, 0, SRCCOPY);
+        } else {
+            PaintControl(control, dc);  // no buffer to be had: straight onto the window
+        }
     });
     EndPaint(window, &paint);
 }

@@ -109,6 +109,7 @@ private:
     void LoadPictures();
     void LoadPicture(Control& control);
     void FitWidthToText(Control& control);
+    int TextWidth(HFONT font, std::string_view text) const;
     SIZE ClientSize() const;
     SIZE OuterSize() const;
     void MoveToDpi(int dpi, const RECT& suggested);
@@ -129,6 +130,7 @@ private:
     int dpi_ = 96;
     Font font_;
     Brush background_;
+    mutable BackBuffer buffer_;  // for painting controls and measuring texts
     Window window_;
     std::vector<Control> controls_;
     int modalResult_ = 0;

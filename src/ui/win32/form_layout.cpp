@@ -11,22 +11,6 @@
 
 namespace tervalon::ui::win32 {
 
-namespace {
-
-// The width of `text` in `font`, measured in a memory DC of the screen: a
-// window's own DC gives the same extent and costs the system more.
-int TextWidth(HFONT font, std::string_view text)
-{
-    const MemoryDc dc(nullptr);
-    if (!dc.get()) return 0;
-    const Selection selected(dc.get(), font);
-    SIZE extent{};
-    GetTextExtentPoint32A(dc.get(), text.data(), static_cast<int>(text.size()), &extent);
-    return extent.cx;
-}
-
-}  // namespace
-
 Font Form::MakeFont(const FontSpec& design, int dpi)
 {
     // A negative height asks for the character height, as the designs give it.
@@ -67,6 +51,18 @@ void Form::LayOut(int dpi)
     }
     LoadPictures();
     RedrawWindow(handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+// The width of `text` in `font`, measured in the form's memory DC: a window's
+// own DC gives the same extent and costs the system more.
+int Form::TextWidth(HFONT font, std::string_view text) const
+{
+    const HDC dc = buffer_.Dc();
+    if (!dc) return 0;
+    const Selection selected(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &extent);
+    return extent.cx;
 }
 
 Rect Form::ScaledBounds(const Control& control) const

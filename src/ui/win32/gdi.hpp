@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 
@@ -67,30 +68,48 @@ private:
     HGDIOBJ old_;
 };
 
-// A memory DC with its own bitmap, for painting a window without flicker.
-class BufferedPaint {
+// A memory DC of the screen with a bitmap that grows to the largest area
+// asked for: one per form, reused by every paint of its controls and for
+// measuring texts, rather than a DC and a bitmap made for each.
+class BackBuffer {
 public:
-    BufferedPaint(HDC target, int width, int height)
-        : target_(target), width_(width), height_(height), dc_(CreateCompatibleDC(target)),
-          bitmap_(CreateCompatibleBitmap(target, width > 0 ? width : 1, height > 0 ? height : 1)),
-          old_(SelectObject(dc_, bitmap_.get()))
-    {}
-    ~BufferedPaint()
+    BackBuffer() = default;
+    ~BackBuffer()
     {
-        BitBlt(target_, 0, 0, width_, height_, dc_, 0, 0, SRCCOPY);
-        SelectObject(dc_, old_);
-        DeleteDC(dc_);
+        if (dc_ && original_) SelectObject(dc_.get(), original_);  // before the bitmap goes
     }
-    BufferedPaint(const BufferedPaint&) = delete;
-    BufferedPaint& operator=(const BufferedPaint&) = delete;
-    HDC dc() const { return dc_; }
+    BackBuffer(const BackBuffer&) = delete;
+    BackBuffer& operator=(const BackBuffer&) = delete;
+
+    // The DC, with a bitmap of at least `width` by `height` pixels selected
+    // (none for 0 by 0); nullptr when the system has no DC to give.
+    HDC Dc(int width = 0, int height = 0)
+    {
+        if (!dc_) dc_.reset(CreateCompatibleDC(nullptr));
+        if (!dc_ || (width <= width_ && height <= height_)) return dc_.get();
+        const int newWidth = std::max(width, width_), newHeight = std::max(height, height_);
+        Bitmap bitmap;
+        {
+            const ScreenDc screen;
+            bitmap.reset(CreateCompatibleBitmap(screen.get(), newWidth, newHeight));
+        }
+        if (!bitmap) return nullptr;
+        const HGDIOBJ previous = SelectObject(dc_.get(), bitmap.get());
+        if (!original_) original_ = previous;
+        bitmap_ = std::move(bitmap);  // the old one is no longer selected
+        width_ = newWidth;
+        height_ = newHeight;
+        return dc_.get();
+    }
 
 private:
-    HDC target_;
-    int width_, height_;
-    HDC dc_;
-    Bitmap bitmap_;
-    HGDIOBJ old_;
+    struct DcDeleter {
+        void operator()(HDC dc) const { if (dc) DeleteDC(dc); }
+    };
+    Bitmap bitmap_;  // declared before the DC: destroyed after it
+    std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter> dc_;
+    HGDIOBJ original_ = nullptr;
+    int width_ = 0, height_ = 0;
 };
 
 }  // namespace tervalon::ui::win32
