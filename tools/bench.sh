@@ -11,10 +11,21 @@
 # Everything runs in one throw-away Wine prefix on its own Xvfb, interleaved,
 # every figure from a fresh process; printed as minimum and median, and written
 # to build/bench/bench.json so that commits can be compared.
-#   tools/bench.sh [rounds]     (default 15)
+#   tools/bench.sh [rounds] [--before COMMIT]     (default 15 rounds)
+# With --before, COMMIT (one that has this bench) is built in a temporary
+# worktree and its updater and swap are measured in the same rounds, so that
+# before and after meet the same load and are printed side by side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-rounds=${1:-15}
+rounds=15
+before=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --before) [ $# -ge 2 ] || { echo "bench: --before needs a commit" >&2; exit 2; }; before=$2; shift 2 ;;
+    *[!0-9]*|"") echo "usage: tools/bench.sh [rounds] [--before COMMIT]" >&2; exit 2 ;;
+    *) rounds=$1; shift ;;
+  esac
+done
 root=$PWD
 out=$root/build/bench
 bin=$root/build/win32
@@ -23,6 +34,26 @@ tools/setup-deps.sh
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j2 --target update tervalon_old bench_copy_floor bench_bare_window bench_swap bench_runner \
   >"$root/build/bench-build.log" 2>&1 || { tail -30 "$root/build/bench-build.log"; exit 1; }
+mkdir -p "$out"
+
+before_src=$out/before-src
+remove_before_src() {
+  if [ -d "$before_src" ]; then git worktree remove --force "$before_src" >/dev/null 2>&1 || rm -rf "$before_src"; fi
+  git worktree prune >/dev/null 2>&1 || true
+}
+if [ -n "$before" ]; then
+  before_commit=$(git rev-parse --short "$before^{commit}") || { echo "bench: no commit $before" >&2; exit 2; }
+  echo "bench: building $before_commit for the before figures" >&2
+  remove_before_src
+  git worktree add --detach "$before_src" "$before_commit" >/dev/null 2>&1
+  if ! (cd "$before_src" && cmake --preset win32 >/dev/null &&
+        cmake --build --preset win32 -j2 --target update bench_swap) >"$out/before-build.log" 2>&1; then
+    tail -30 "$out/before-build.log" >&2
+    remove_before_src
+    echo "bench: $before_commit did not build its updater and swap bench (see $out/before-build.log)" >&2
+    exit 1
+  fi
+fi
 
 # What is measured: the commit, marked when the working tree differs from it.
 if git rev-parse --git-dir >/dev/null 2>&1; then
@@ -30,7 +61,6 @@ if git rev-parse --git-dir >/dev/null 2>&1; then
 else
   commit="(not a git checkout)"
 fi
-mkdir -p "$out"
 prefix=$(mktemp -d "$out/prefix.XXXXXX")
 export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb_pid=""
@@ -39,6 +69,7 @@ cleanup() {
   wineserver -w >/dev/null 2>&1 || true
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$prefix"
+  remove_before_src
 }
 trap cleanup EXIT
 
@@ -61,10 +92,19 @@ cp "$bin"/bench/bench_{copy_floor,bare_window,swap,runner}.exe "$bench/bin/"
 cp "$bin/dist/update.exe" "$bench/inst/"
 cp "$bin/payload/Tervalon.exe" "$bench/payload.bin"
 cp "$bin/standin/tervalon_old.exe" "$bench/old.exe"
+runner_options=()
+report_options=()
+if [ -n "$before" ]; then
+  mkdir -p "$bench/bin/before"
+  cp "$before_src/build/win32/bench/bench_swap.exe" "$bench/bin/before/"
+  cp "$before_src/build/win32/dist/update.exe" "$bench/inst/update_before.exe"
+  runner_options=(--before)
+  report_options=(--before-updater "$bench/inst/update_before.exe" --before-commit "$before_commit")
+fi
 
 echo "bench: $rounds rounds" >&2
 # Output through files, never a pipe: Wine's background processes inherit the handles.
-if ! wine 'C:\bench\bin\bench_runner.exe' "$rounds" 'C:\bench\samples.txt' >"$out/runner.log" 2>&1 </dev/null; then
+if ! wine 'C:\bench\bin\bench_runner.exe' "$rounds" 'C:\bench\samples.txt' "${runner_options[@]}" >"$out/runner.log" 2>&1 </dev/null; then
   cat "$out/runner.log" >&2
   exit 1
 fi
@@ -72,4 +112,4 @@ cp "$bench/samples.txt" "$out/samples.txt"
 
 python3 tools/bench/report.py --samples "$out/samples.txt" --updater "$bench/inst/update.exe" \
   --payload "$bench/payload.bin" --objdump i686-w64-mingw32-objdump --rounds "$rounds" --commit "$commit" \
-  --json "$out/bench.json"
+  --json "$out/bench.json" "${report_options[@]}"

@@ -48,26 +48,15 @@ def file_alignment(tool: str, exe: Path) -> int:
     return 0
 
 
-def main() -> None:
-    parser = argparse.ArgumentParser()
-    for option in ("--samples", "--updater", "--payload", "--json"):
-        parser.add_argument(option, type=Path, required=True)
-    parser.add_argument("--objdump", required=True)
-    parser.add_argument("--rounds", type=int, required=True)
-    parser.add_argument("--commit", default="")
-    args = parser.parse_args()
-
-    figures = {name: summary(values) | {"samples": values} for name, values in read_samples(args.samples).items()}
-
+def results_of(figures: dict, prefix: str, size: int, payload: int) -> dict:
+    """The four figures of one build, whose own samples carry `prefix`; the floors are shared."""
     def ratio(numerator: str, *denominators: str) -> dict:
-        return {kind: figures[numerator][kind] / sum(figures[d][kind] for d in denominators)
+        return {kind: figures[prefix + numerator][kind] / sum(figures[d][kind] for d in denominators)
                 for kind in ("min", "median")}
 
     def over(name: str, floor: str) -> dict:
-        return {kind: (figures[name][kind] - figures[floor][kind]) / MIB for kind in ("min", "median")}
+        return {kind: (figures[prefix + name][kind] - figures[floor][kind]) / MIB for kind in ("min", "median")}
 
-    size = args.updater.stat().st_size
-    payload = args.payload.stat().st_size
     results = {
         "P1_swap_over_copy": ratio("swap_ms", "copy_floor_ms"),
         "P2_current_over_bare": ratio("current_start_ms", "bare_start_ms"),
@@ -78,6 +67,32 @@ def main() -> None:
     for name, result in results.items():
         result["goal"] = GOALS[name]
         result["met"] = result.get("median", result.get("value")) <= GOALS[name]  # judged on the median
+    return results
+
+
+def result_text(result: dict) -> str:
+    if "value" in result:
+        return f"{result['value']:9.1f}          "
+    return f"{result['min']:9.3f} {result['median']:9.3f}"
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser()
+    for option in ("--samples", "--updater", "--payload", "--json"):
+        parser.add_argument(option, type=Path, required=True)
+    parser.add_argument("--objdump", required=True)
+    parser.add_argument("--rounds", type=int, required=True)
+    parser.add_argument("--commit", default="")
+    parser.add_argument("--before-updater", type=Path, help="an earlier build's update.exe, measured in the same run")
+    parser.add_argument("--before-commit", default="")
+    args = parser.parse_args()
+
+    figures = {name: summary(values) | {"samples": values} for name, values in read_samples(args.samples).items()}
+    size = args.updater.stat().st_size
+    payload = args.payload.stat().st_size
+    results = results_of(figures, "", size, payload)
+    before = (results_of(figures, "before_", args.before_updater.stat().st_size, payload)
+              if args.before_updater else None)
 
     report = {
         "commit": args.commit,
@@ -88,18 +103,21 @@ def main() -> None:
                     "file_alignment": file_alignment(args.objdump, args.updater),
                     "sections": sections(args.objdump, args.updater)},
     }
+    if before:
+        report["before"] = {"commit": args.before_commit, "results": before,
+                            "updater": {"bytes": args.before_updater.stat().st_size}}
     args.json.write_text(json.dumps(report, indent=2) + "\n")
 
     print(f"commit {args.commit}, {args.rounds} rounds, interleaved;      min    median")
     for name, figure in sorted(figures.items()):
         scale, unit = (MIB, "MiB") if name.endswith("_bytes") else (1, "ms")
         print(f"  {name:34} {figure['min'] / scale:9.2f} {figure['median'] / scale:9.2f} {unit}")
+    if before:
+        print(f"  {'':34} {'before ' + args.before_commit:>19}   {'after ' + args.commit:>19}")
     for name, result in results.items():
         verdict = "met" if result["met"] else "NOT met"
-        if "value" in result:
-            print(f"  {name:34} {result['value']:9.1f}           goal <= {result['goal']}: {verdict}")
-        else:
-            print(f"  {name:34} {result['min']:9.3f} {result['median']:9.3f} goal <= {result['goal']}: {verdict}")
+        earlier = f"{result_text(before[name])}   " if before else ""
+        print(f"  {name:34} {earlier}{result_text(result)} goal <= {result['goal']}: {verdict}")
     print(f"  file alignment {report['updater']['file_alignment']}; sections: " +
           ", ".join(f"{k} {v}" for k, v in report["updater"]["sections"].items()))
     print(f"written to {args.json}")

@@ -1,11 +1,13 @@
 // Runs the bench inside one Wine prefix: the floors and the updater, round
 // after round with their order turning, so that the machine's changing load
 // falls on all of them alike. Every figure comes from a fresh process.
-//   bench_runner <rounds> <samples file>
+//   bench_runner <rounds> <samples file> [--before]
 // The files live under C:\bench (put there by tools/bench.sh):
 //   bin\   the bench programs, payload.bin (the payload's bytes), old.exe (an
 //   older Tervalon), inst\update.exe with inst\DATA (an installation started
-//   as by Tervalon) and swap\ (the installation the swap bench replaces in).
+//   as by Tervalon) and swap\ (the installation the swap bench replaces in);
+//   with --before also an earlier build: bin\before\bench_swap.exe and
+//   inst\update_before.exe, measured in the same rounds.
 // Each sample is a line "<figure> <value>" in the samples file; a failed
 // measurement ends the run with a message and exit code 1.
 #include <windows.h>
@@ -237,50 +239,75 @@ void Expect(bool holds, const std::string& what)
     if (!holds) Fail(what);
 }
 
+// The measurements of one build of the updater: its swap (through its own
+// swap bench) and its start, already current and replacing. `prefix` names
+// its figures ("" for the build measured, "before_" for an earlier one).
+struct Build {
+    std::string prefix;
+    std::string swapBench;  // command of its swap bench, without arguments
+    std::string updater;    // its update.exe in the installation folder
+};
+
+void AddMeasurements(std::vector<std::function<void(bool)>>& measurements, const Build& build,
+                     long long payloadSize)
+{
+    const std::string statusClass(ui::status::Form.className);
+    const std::string updater = build.updater + R"( ")" + InstalledExe + "\"";
+    measurements.push_back([=](bool keep) {
+        PutOldTervalon(SwapDir);
+        const double ms = SelfTimed(build.swapBench + " " + SwapDir + " " + ResultFile);
+        Expect(FileSize(SwapDir + "\\" + std::string(profile::ProgramExe)) == payloadSize,
+               build.swapBench + " did not put the payload in place");
+        if (keep) Sample((build.prefix + "swap_ms").c_str(), ms);
+    });
+    measurements.push_back([=](bool keep) {
+        WriteRecord(profile::NewVersion);
+        if (FileSize(InstalledExe) < 0) PutOldTervalon(InstallDir);
+        const WindowRun run = Watched(updater, statusClass.c_str());
+        Expect(run.line2 == update::texts::AlreadyCurrent, build.updater + " did not find the release current: " + run.line2);
+        if (keep)
+            Sample((build.prefix + "current_start_ms").c_str(), run.startMs),
+                Sample((build.prefix + "current_private_bytes").c_str(), run.peakPrivate);
+    });
+    measurements.push_back([=](bool keep) {
+        WriteRecord(profile::NewVersion - 1);
+        PutOldTervalon(InstallDir);
+        const WindowRun run = Watched(updater, statusClass.c_str());
+        Expect(run.line4 == update::texts::Success, build.updater + " did not replace Tervalon: " + run.line4);
+        Expect(FileSize(InstalledExe) == payloadSize, build.updater + " did not put the payload in place");
+        if (keep)
+            Sample((build.prefix + "replacing_start_ms").c_str(), run.startMs),
+                Sample((build.prefix + "replacing_private_bytes").c_str(), run.peakPrivate);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) Fail("usage: bench_runner <rounds> <samples file>");
+    const bool before = argc == 4 && std::string(argv[3]) == "--before";
+    if (argc != 3 && !before) Fail("usage: bench_runner <rounds> <samples file> [--before]");
     const int rounds = std::atoi(argv[1]);
     samples = std::fopen(argv[2], "w");
     if (rounds < 1 || !samples) Fail("bad arguments");
     const long long payloadSize = FileSize(Payload);
-    const std::string updater = InstallDir + R"(\update.exe ")" + InstalledExe + "\"";
-    const std::string statusClass(ui::status::Form.className);
 
-    const std::vector<std::function<void(bool)>> measurements = {
+    std::vector<std::function<void(bool)>> measurements = {
         [&](bool keep) {
             const double ms = SelfTimed(Bin + "bench_copy_floor.exe " + Payload + " " + Bench + R"(\copy.bin )" + ResultFile);
             if (keep) Sample("copy_floor_ms", ms);
         },
         [&](bool keep) {
-            PutOldTervalon(SwapDir);
-            const double ms = SelfTimed(Bin + "bench_swap.exe " + SwapDir + " " + ResultFile);
-            Expect(FileSize(SwapDir + "\\" + std::string(profile::ProgramExe)) == payloadSize,
-                   "the swap bench did not put the payload in place");
-            if (keep) Sample("swap_ms", ms);
-        },
-        [&](bool keep) {
             const WindowRun run = Watched(Bin + "bench_bare_window.exe", "BenchBareWindow");
             if (keep) Sample("bare_start_ms", run.startMs), Sample("bare_private_bytes", run.peakPrivate);
         },
-        [&](bool keep) {
-            WriteRecord(profile::NewVersion);
-            if (FileSize(InstalledExe) < 0) PutOldTervalon(InstallDir);
-            const WindowRun run = Watched(updater, statusClass.c_str());
-            Expect(run.line2 == update::texts::AlreadyCurrent, "the updater did not find the release current: " + run.line2);
-            if (keep) Sample("current_start_ms", run.startMs), Sample("current_private_bytes", run.peakPrivate);
-        },
-        [&](bool keep) {
-            WriteRecord(profile::NewVersion - 1);
-            PutOldTervalon(InstallDir);
-            const WindowRun run = Watched(updater, statusClass.c_str());
-            Expect(run.line4 == update::texts::Success, "the updater did not replace Tervalon: " + run.line4);
-            Expect(FileSize(InstalledExe) == payloadSize, "the updater did not put the payload in place");
-            if (keep) Sample("replacing_start_ms", run.startMs), Sample("replacing_private_bytes", run.peakPrivate);
-        },
     };
+    AddMeasurements(measurements, {"", Bin + "bench_swap.exe", InstallDir + R"(\update.exe)"}, payloadSize);
+    // An earlier build (its swap bench in bin\before, its updater beside this
+    // one), measured in the same rounds: its figures meet the same load.
+    if (before)
+        AddMeasurements(measurements, {"before_", Bin + R"(before\bench_swap.exe)", InstallDir + R"(\update_before.exe)"},
+                        payloadSize);
 
     // A first round that is not kept: it brings the files into the cache and
     // the prefix's own programs up, as they are on a machine in use.
