@@ -82,7 +82,7 @@ void Form::PaintControl(Control& control, HDC dc)
         break;
     case ControlKind::Label: {
         PaintParentBackground(control.window, dc);
-        const std::string text = control.form->Text(control.row);
+        const std::string& text = control.text;
         const HGDIOBJ old = SelectObject(dc, control.form->FontOf(control));
         SetBkMode(dc, TRANSPARENT);
         ::SetTextColor(dc, ToColorRef(control.textColor));

@@ -99,18 +99,21 @@ void Form::CreateControl(int row)
     case ControlKind::Button: windowClass = WC_BUTTONA; style |= WS_TABSTOP | BS_PUSHBUTTON; break;
     }
     const std::string text(spec.kind == ControlKind::Image ? std::string_view{} : spec.text);
+    control.text = text;
     if (!spec.font.face.empty()) control.font = MakeFont(spec.font, dpi_);
     const Rect r = PlacedBounds(control, text);
     control.window = CreateWindowExA(0, windowClass, text.c_str(), style, r.left, r.top, r.width, r.height, parent,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(row))), instance,
                                      nullptr);
     if (!control.window) throw WindowFailure("Nu pot crea controlul " + std::string(spec.name));
-    if (spec.kind == ControlKind::Button) {
-        SetWindowSubclass(control.window, ButtonProc, 1, reinterpret_cast<DWORD_PTR>(&control));
-    } else if (spec.kind == ControlKind::Label) {
-        SetWindowSubclass(control.window, LabelProc, 1, reinterpret_cast<DWORD_PTR>(&control));
-    } else {
-        SetWindowLongPtrA(control.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
+    // Every control finds its row through its user data. Buttons and labels
+    // are system controls with our procedure in front of theirs: set in the
+    // window itself, so that no message has to look its subclass up.
+    SetWindowLongPtrA(control.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
+    if (spec.kind == ControlKind::Button || spec.kind == ControlKind::Label) {
+        const WNDPROC ours = spec.kind == ControlKind::Button ? ButtonProc : LabelProc;
+        control.systemProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(control.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ours)));
     }
     SendMessageA(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(control)), FALSE);
 }
@@ -127,7 +130,9 @@ void Form::SetText(int row, std::string_view text)
 
 std::string Form::Text(int row) const
 {
-    const HWND window = control(row);
+    const Control& shown = controls_[static_cast<std::size_t>(row)];
+    if (shown.spec.kind == ControlKind::Label) return shown.text;
+    const HWND window = shown.window;
     std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
     text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
     return text;

@@ -83,13 +83,15 @@ private:
         GradientSpec gradient{};
         Bitmap picture;
         int pictureSource = -1;  // the image whose picture this one shows, if any
+        std::string text;        // a label's window text, as last set
+        WNDPROC systemProc = nullptr;  // a button's or label's own procedure, behind ours
     };
 
     // form_messages.cpp: the window procedures.
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
-    static LRESULT CALLBACK LabelProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
-    static LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    static LRESULT CALLBACK LabelProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT HandleMessage(HWND, UINT, WPARAM, LPARAM);
 
     // control_painting.cpp

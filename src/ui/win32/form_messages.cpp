@@ -2,8 +2,6 @@
 // handler leaves them.
 #include <windows.h>
 
-#include <commctrl.h>
-
 #include <optional>
 
 #include "ui/win32/form.hpp"
@@ -111,40 +109,39 @@ LRESULT CALLBACK Form::ControlWindowProc(HWND window, UINT message, WPARAM wPara
 
 // A label is a static control with our painting: the system answers for it
 // as static text named by its text, and hides it from readers when hidden.
-LRESULT CALLBACK Form::LabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+LRESULT CALLBACK Form::LabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* control = reinterpret_cast<Control*>(data);
+    auto* control = reinterpret_cast<Control*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!control) return DefWindowProcA(window, message, wParam, lParam);
     if (const auto painted = AnswerPaint(*control, window, message, wParam)) return *painted;
     switch (message) {
     case WM_SETTEXT: {
         // Stored as every window's text, without the static control's own
-        // drawing; ours follows. The text comes in the window's character set.
-        const LRESULT result = IsWindowUnicode(window) ? DefWindowProcW(window, message, wParam, lParam)
-                                                       : DefWindowProcA(window, message, wParam, lParam);
+        // drawing; ours follows. Our procedure makes the window an ANSI one,
+        // so the text comes in the ANSI code page.
+        const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
+        control->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
         InvalidateRect(window, nullptr, FALSE);
         return result;
     }
     case WM_NCHITTEST:
         return HTTRANSPARENT;  // clicks go to what lies beneath
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(window, LabelProc, 1);
-        break;
     default:
         break;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return CallWindowProcA(control->systemProc, window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK Form::ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+LRESULT CALLBACK Form::ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* control = reinterpret_cast<Control*>(data);
+    auto* control = reinterpret_cast<Control*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!control) return DefWindowProcA(window, message, wParam, lParam);
     if (message == WM_SETCURSOR && control->spec.handCursor && LOWORD(lParam) == HTCLIENT) {
         SetCursor(LoadCursor(nullptr, IDC_HAND));
         return TRUE;
     }
     if (message == WM_SETFOCUS) control->form->lastFocusedRow_ = control->row;
-    if (message == WM_NCDESTROY) RemoveWindowSubclass(window, ButtonProc, 1);
-    return DefSubclassProc(window, message, wParam, lParam);
+    return CallWindowProcA(control->systemProc, window, message, wParam, lParam);
 }
 
 }  // namespace tervalon::ui::win32
