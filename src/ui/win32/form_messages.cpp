@@ -120,7 +120,7 @@ LRESULT CALLBACK Form::LabelProc(HWND window, UINT message, WPARAM wParam, LPARA
         // drawing; ours follows. Our procedure makes the window an ANSI one,
         // so the text comes in the ANSI code page.
         const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
-        control->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+        Guarded([&] { control->text = lParam ? reinterpret_cast<const char*>(lParam) : ""; });
         InvalidateRect(window, nullptr, FALSE);
         return result;
     }
