@@ -88,6 +88,11 @@ private:
     };
 
     // form_messages.cpp: the window procedures.
+    // The control whose window this is (kept in its user data); null before it is set.
+    static Control* ControlOf(HWND window)
+    {
+        return reinterpret_cast<Control*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    }
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK LabelProc(HWND, UINT, WPARAM, LPARAM);

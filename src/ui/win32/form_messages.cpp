@@ -92,7 +92,7 @@ LRESULT Form::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 LRESULT CALLBACK Form::ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* control = reinterpret_cast<Control*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    Control* control = ControlOf(window);
     if (!control) return DefWindowProcA(window, message, wParam, lParam);
     if (const auto painted = AnswerPaint(*control, window, message, wParam)) return *painted;
     switch (message) {
@@ -111,7 +111,7 @@ LRESULT CALLBACK Form::ControlWindowProc(HWND window, UINT message, WPARAM wPara
 // as static text named by its text, and hides it from readers when hidden.
 LRESULT CALLBACK Form::LabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* control = reinterpret_cast<Control*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    Control* control = ControlOf(window);
     if (!control) return DefWindowProcA(window, message, wParam, lParam);
     if (const auto painted = AnswerPaint(*control, window, message, wParam)) return *painted;
     switch (message) {
@@ -134,7 +134,7 @@ LRESULT CALLBACK Form::LabelProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 LRESULT CALLBACK Form::ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* control = reinterpret_cast<Control*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    Control* control = ControlOf(window);
     if (!control) return DefWindowProcA(window, message, wParam, lParam);
     if (message == WM_SETCURSOR && control->spec.handCursor && LOWORD(lParam) == HTCLIENT) {
         SetCursor(LoadCursor(nullptr, IDC_HAND));

@@ -76,7 +76,7 @@ public:
     BackBuffer() = default;
     ~BackBuffer()
     {
-        if (dc_ && original_) SelectObject(dc_.get(), original_);  // before the bitmap goes
+        if (dc_.get() && original_) SelectObject(dc_.get(), original_);  // before the bitmap goes
     }
     BackBuffer(const BackBuffer&) = delete;
     BackBuffer& operator=(const BackBuffer&) = delete;
@@ -85,14 +85,9 @@ public:
     // (none for 0 by 0); nullptr when the system has no DC to give.
     HDC Dc(int width = 0, int height = 0)
     {
-        if (!dc_) dc_.reset(CreateCompatibleDC(nullptr));
-        if (!dc_ || (width <= width_ && height <= height_)) return dc_.get();
+        if (!dc_.get() || (width <= width_ && height <= height_)) return dc_.get();
         const int newWidth = std::max(width, width_), newHeight = std::max(height, height_);
-        Bitmap bitmap;
-        {
-            const ScreenDc screen;
-            bitmap.reset(CreateCompatibleBitmap(screen.get(), newWidth, newHeight));
-        }
+        Bitmap bitmap(CreateCompatibleBitmap(ScreenDc().get(), newWidth, newHeight));
         if (!bitmap) return nullptr;
         const HGDIOBJ previous = SelectObject(dc_.get(), bitmap.get());
         if (!original_) original_ = previous;
@@ -103,11 +98,8 @@ public:
     }
 
 private:
-    struct DcDeleter {
-        void operator()(HDC dc) const { if (dc) DeleteDC(dc); }
-    };
     Bitmap bitmap_;  // declared before the DC: destroyed after it
-    std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter> dc_;
+    MemoryDc dc_{nullptr};
     HGDIOBJ original_ = nullptr;
     int width_ = 0, height_ = 0;
 };
