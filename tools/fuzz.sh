@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-20}
 jobs=${FUZZ_JOBS:-2}
-targets=(version_fuzz command_line_fuzz locator_fuzz trimming_fuzz script_fuzz message_plan_fuzz)
+targets=(version_fuzz command_line_fuzz locator_fuzz trimming_fuzz script_fuzz message_plan_fuzz utf16_fuzz)
 
 cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j2 >/dev/null || { echo "fuzz: build failed"; exit 1; }
 
