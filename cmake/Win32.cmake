@@ -14,7 +14,8 @@ set(WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
 
 # ---- The stand-in Tervalon: the new release (default payload) and an older one
 function(tervalon_standin target version)
-  add_executable(${target} WIN32 standin/tervalon.cpp)
+  add_executable(${target} WIN32 standin/tervalon.cpp src/update/utf16.cpp)
+  target_link_libraries(${target} PRIVATE shell32)
   target_compile_definitions(${target} PRIVATE TERVALON_STANDIN_VERSION="${version}")
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${GENERATED_DIR})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin
@@ -95,6 +96,7 @@ add_library(tervalon_win32 STATIC
   src/update/win32/file_system.cpp
   src/update/win32/hand_back_runner.cpp
   src/update/win32/own_resource.cpp
+  src/update/win32/wide_path.cpp
 )
 target_link_libraries(tervalon_win32 PUBLIC tervalon_core comctl32 gdi32 user32 kernel32)
 

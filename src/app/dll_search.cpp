@@ -14,12 +14,12 @@ using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
 bool RestrictDllSearchToSystem()
 {
     // Looked up rather than imported: Windows 7 without its 2011 loader update lacks it.
-    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     const auto setDefault = kernel ? reinterpret_cast<SetDefaultDllDirectoriesCall>(
                                          reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")))
                                    : nullptr;
     if (setDefault && setDefault(SearchSystemFolderOnly)) return true;
-    SetDllDirectoryA("");
+    SetDllDirectoryW(L"");
     return false;
 }
 

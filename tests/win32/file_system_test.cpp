@@ -8,6 +8,7 @@
 #include <string>
 
 #include "update/hand_back.hpp"
+#include "update/utf16.hpp"
 #include "update/win32/file_system.hpp"
 #include "update/win32/hand_back_runner.hpp"
 #include "update/win32/handle.hpp"
@@ -44,7 +45,9 @@ protected:
     {
         char temp[MAX_PATH]{};
         GetTempPathA(MAX_PATH, temp);
-        dir = std::string(temp) + "tervalon fs " + std::to_string(GetCurrentProcessId());
+        // Process id and tick count: a folder left by an earlier run that stopped half-way is never in the way.
+        dir = std::string(temp) + "tervalon fs " + std::to_string(GetCurrentProcessId()) + "-" +
+              std::to_string(GetTickCount());
         ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
     }
     void TearDown() override
@@ -176,19 +179,17 @@ TEST_F(FileSystemTest, TheScriptIsWrittenByteForByteAndReplacesAnOldOneEvenReadO
 TEST_F(FileSystemTest, EveryScriptSpellingNamesTheSameFile)
 {
     const std::wstring wideDir(dir.begin(), dir.end());  // the scratch folder's name is ASCII
-    // A euro sign (in many ANSI code pages, in few OEM ones), an e acute, "%PATH%" and "&".
-    const std::wstring names[] = {L"\u20acuro", L"Caf\u00e9", L"50%PATH%off & (x)"};
+    // A euro sign (in many ANSI code pages, in few OEM ones), an e acute, "%PATH%" and "&", the
+    // Romanian letters with a comma below (in neither 1250 nor 852), Greek and CJK.
+    const std::wstring names[] = {L"\u20acuro", L"Caf\u00e9", L"50%PATH%off & (x)", L"\u021aar\u0103 \u0219i \u0218tirbu",
+                                  L"\u0395\u03bb\u03bb\u03ac\u03b4\u03b1", L"\u66f4\u65b0"};
     for (const std::wstring& name : names) {
         const std::wstring wideFolder = wideDir + L"\\" + name;
         ASSERT_TRUE(CreateDirectoryW(wideFolder.c_str(), nullptr));
         const std::wstring wideExe = wideFolder + L"\\update (2).exe";
         { const UniqueHandle exe = OwnHandle(CreateFileW(wideExe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr)); ASSERT_TRUE(exe); }
-        char ansi[MAX_PATH]{};
-        BOOL lossy = FALSE;
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wideExe.c_str(), -1, ansi, MAX_PATH, nullptr, &lossy);
-        if (lossy) continue;  // not an ANSI path here: the updater could not hold it
         SystemPathForms forms;
-        const std::string spelled = ScriptSpelling(ansi, true, forms);
+        const std::string spelled = ScriptSpelling(tervalon::ToUtf8(wideExe), true, forms);
         wchar_t read[MAX_PATH]{};
         ASSERT_GT(MultiByteToWideChar(CP_OEMCP, MB_ERR_INVALID_CHARS, spelled.c_str(), -1, read, MAX_PATH), 0);
         std::wstring named = read;
@@ -207,23 +208,31 @@ TEST_F(FileSystemTest, EveryScriptSpellingNamesTheSameFile)
     }
 }
 
+// A run that is meant to stand for a Romanian Windows proves nothing under other code pages.
+TEST(CodePages, AreTheOnesTheRunAsksFor)
+{
+    char expected[32]{};
+    if (!GetEnvironmentVariableA("TERVALON_EXPECTED_CODE_PAGES", expected, sizeof expected))
+        GTEST_SKIP() << "no code pages asked for";
+    EXPECT_EQ(std::to_string(GetACP()) + "/" + std::to_string(GetOEMCP()), expected);
+}
+
 TEST(OemConversion, ExactOrNothing)
 {
-    EXPECT_EQ(AnsiToOemExactly("C:\\Temp\\update.exe"), "C:\\Temp\\update.exe");
-    EXPECT_EQ(AnsiToOemExactly(""), "");
-    // Convert one letter that the ANSI code page has, and check it comes back.
-    const UINT ansi = GetACP(), oem = GetOEMCP();
-    wchar_t e_acute = L'\u00e9';
-    char ansiE[4]{}, oemE[4]{};
-    BOOL lossy = FALSE;
-    ASSERT_EQ(WideCharToMultiByte(ansi, WC_NO_BEST_FIT_CHARS, &e_acute, 1, ansiE, 4, nullptr, &lossy), 1);
-    ASSERT_FALSE(lossy);
-    ASSERT_EQ(WideCharToMultiByte(oem, WC_NO_BEST_FIT_CHARS, &e_acute, 1, oemE, 4, nullptr, &lossy), 1);
-    const std::string path = std::string("C:\\Caf") + ansiE[0];
-    if (lossy) {
-        EXPECT_FALSE(AnsiToOemExactly(path).has_value());
-    } else {
-        EXPECT_EQ(AnsiToOemExactly(path), std::string("C:\\Caf") + oemE[0]);
+    EXPECT_EQ(OemExactly("C:\\Temp\\update.exe"), "C:\\Temp\\update.exe");
+    EXPECT_EQ(OemExactly(""), "");
+    // Letters that the OEM code page may or may not have: exact when it has them, nothing when not.
+    const std::wstring letters[] = {L"\u00e9", L"\u0219", L"\u015f", L"\u66f4"};
+    for (const std::wstring& letter : letters) {
+        char oem[8]{};
+        BOOL lossy = FALSE;
+        const int size = WideCharToMultiByte(GetOEMCP(), WC_NO_BEST_FIT_CHARS, letter.c_str(), 1, oem, 8, nullptr, &lossy);
+        const std::string path = "C:\\x" + tervalon::ToUtf8(letter);
+        if (lossy || size <= 0) {
+            EXPECT_FALSE(OemExactly(path).has_value()) << path;
+        } else {
+            EXPECT_EQ(OemExactly(path), "C:\\x" + std::string(oem, static_cast<std::size_t>(size))) << path;
+        }
     }
 }
 

@@ -153,6 +153,24 @@ struct ReaderCase {
 
 void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
 
+// A record written in UTF-16 (little-endian, with its byte-order mark), as the wide profile writer may keep it.
+std::string Utf16Record(std::u16string_view text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::string Repeated(std::string_view text, std::size_t count)
+{
+    std::string repeated;
+    for (std::size_t i = 0; i < count; ++i) repeated += text;
+    return repeated;
+}
+
 const std::string TypicalRecord = "[91]\r\nVER=0.5\r\n[92]\r\nCALE=C:\\Tervalon\r\nVER=1.0097\r\n[93]\r\nCALE=x\r\n";
 
 const ReaderCase ReaderCases[] = {
@@ -172,7 +190,15 @@ const ReaderCase ReaderCases[] = {
      std::string(2000, 'a') + std::string(47, 'b')},
     // The reader drops blanks and tabs around the value itself.
     {"TrailingTab", "[92]\r\nCALE=C:\\Tervalon\\\t\r\n", "CALE", "C:\\Tervalon\\"},
-    {"ByteAbove127Kept", "[92]\r\nCALE=C:\\Tervalon\\\xA0\r\n", "CALE", "C:\\Tervalon\\\xA0"},
+    // An ANSI record is read through the system's code page (0xA0 is the no-break space in 1250 and 1252).
+    {"AnsiByteReadThroughTheCodePage", "[92]\r\nCALE=C:\\Tervalon\\\xA0\r\n", "CALE", "C:\\Tervalon\\\xC2\xA0"},
+    // A UTF-16 record (with its byte-order mark) holds every name in full, and is cut in characters.
+    {"Utf16RecordWithCommaBelow", Utf16Record(u"[92]\r\nCALE=C:\\Aplica\u021Bii\\Tervalon\r\nVER=1.0097\r\n"), "CALE",
+     "C:\\Aplica\xC8\x9Bii\\Tervalon"},
+    {"Utf16RecordOutsideEveryCodePage", Utf16Record(u"[92]\r\nCALE=D:\\\u66F4\u65B0\\\u0395\r\n"), "CALE",
+     "D:\\\xE6\x9B\xB4\xE6\x96\xB0\\\xCE\x95"},
+    {"Utf16ValueCutTo2047Characters", Utf16Record(u"[92]\r\nCALE=" + std::u16string(2100, u'\u021B') + u"\r\n"), "CALE",
+     Repeated("\xC8\x9B", 2047)},
 };
 
 class ProfileReader : public testing::TestWithParam<ReaderCase> {};

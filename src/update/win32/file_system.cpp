@@ -8,40 +8,41 @@
 
 #include "update/win32/handle.hpp"
 #include "update/win32/own_resource.hpp"
+#include "update/win32/wide_path.hpp"
 
 namespace tervalon::update::win32 {
 
 bool IsExistingFile(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(FileApiPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool IsExistingFolder(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(FileApiPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool Win32FileSystem::FileExists(const std::string& path) { return IsExistingFile(path); }
 
-bool Win32FileSystem::RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != FALSE; }
+bool Win32FileSystem::RemoveFile(const std::string& path) { return DeleteFileW(FileApiPath(path).c_str()) != FALSE; }
 
 std::uint32_t Win32FileSystem::ResetAttributes(const std::string& path)
 {
-    return SetFileAttributesA(path.c_str(), 0) ? 0 : GetLastError();
+    return SetFileAttributesW(FileApiPath(path).c_str(), 0) ? 0 : GetLastError();
 }
 
 bool Win32FileSystem::RenameFile(const std::string& from, const std::string& to)
 {
     // Without MOVEFILE_REPLACE_EXISTING it never overwrites; write-through so
     // that success is reported only once the new name is on the disk.
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+    return MoveFileExW(FileApiPath(from).c_str(), FileApiPath(to).c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 bool Win32FileSystem::WriteNewFile(const std::string& path, std::span<const std::byte> bytes)
 {
-    const UniqueHandle file = OwnHandle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    const UniqueHandle file = OwnHandle(CreateFileW(FileApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
     DWORD written = 0;
@@ -57,7 +58,7 @@ bool Win32FileSystem::HoldsOnDisk(const std::string& path, std::span<const std::
 {
     // Opened for writing too, without sharing: nothing changes it while it is
     // compared, and it can be flushed.
-    const UniqueHandle file = OwnHandle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    const UniqueHandle file = OwnHandle(CreateFileW(FileApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
     LARGE_INTEGER size{};

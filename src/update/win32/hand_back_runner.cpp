@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include <vector>
-
+#include "update/utf16.hpp"
 #include "update/win32/handle.hpp"
+#include "update/win32/wide_path.hpp"
 
 namespace tervalon::update::win32 {
 
@@ -12,11 +12,11 @@ namespace {
 
 std::string SystemReason(DWORD error)
 {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                             FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string reason = length ? std::string(text, length) : "eroare " + std::to_string(error);
+                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason = length ? ToUtf8(std::wstring_view(text, length)) : "eroare " + std::to_string(error);
     if (text) LocalFree(text);
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
         reason.pop_back();
@@ -25,13 +25,14 @@ std::string SystemReason(DWORD error)
 
 std::optional<HandBackFailure> WriteScript(const std::string& path, const std::string& text)
 {
+    const std::wstring widePath = FileApiPath(path);
     // A read-only, hidden or system file left from an earlier run is replaced
     // too: CREATE_ALWAYS refuses those attributes.
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(widePath.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesW(widePath.c_str(), FILE_ATTRIBUTE_NORMAL);
     const UniqueHandle file =
-        OwnHandle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        OwnHandle(CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     if (!file || !WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
         written != text.size()) {
@@ -43,68 +44,80 @@ std::optional<HandBackFailure> WriteScript(const std::string& path, const std::s
 
 void ClearReadOnly(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring widePath = FileApiPath(path);
+    const DWORD attributes = GetFileAttributesW(widePath.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesW(widePath.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
 }
 
-std::string SystemFolder()
+std::wstring SystemFolder()
 {
-    std::string folder(MAX_PATH, '\0');
-    const UINT length = GetSystemDirectoryA(folder.data(), MAX_PATH);
+    std::wstring folder(MAX_PATH, L'\0');
+    const UINT length = GetSystemDirectoryW(folder.data(), MAX_PATH);
     folder.resize(length < MAX_PATH ? length : 0);
     return folder;
 }
 
-// The system's own interpreter (never one found on a search path), without a
-// window, with AutoRun commands (/d) and delayed expansion (/v:off) off, so
-// that the script reads as written. The result is not looked at.
-void StartScript(const std::string& folder, const std::string& argument)
+// Starts `application` with `commandLine`, without waiting and without
+// looking at the result.
+void StartProcess(const std::wstring& application, std::wstring commandLine, DWORD flags, WORD show,
+                  const wchar_t* folder)
 {
-    const std::string interpreter = SystemFolder() + "\\cmd.exe";
-    std::string commandLine = "\"" + interpreter + "\" /d /v:off /c " + argument;
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
+    startup.wShowWindow = show;
     PROCESS_INFORMATION process{};
-    if (CreateProcessA(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                       CREATE_NO_WINDOW, nullptr, folder.empty() ? nullptr : folder.c_str(),
+    if (CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr, folder,
                        &startup, &process)) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
 }
 
-// Quoted, so that "C:\Program Files\Tervalon\Tervalon.exe" can never start
-// "C:\Program.exe". The result is not looked at.
-void Start(const std::string& path, UINT show)
+// The system's own interpreter (never one found on a search path), without a
+// window, with AutoRun commands (/d) and delayed expansion (/v:off) off, so
+// that the script reads as written.
+void StartScript(const std::string& folder, const std::string& argument)
 {
-    const std::string commandLine = "\"" + path + "\"";
-    WinExec(commandLine.c_str(), show);
+    const std::wstring interpreter = SystemFolder() + L"\\cmd.exe";
+    const std::wstring commandLine = L"\"" + interpreter + L"\" /d /v:off /c " + ToUtf16<wchar_t>(argument);
+    // The interpreter's current folder must fit the classic limit.
+    const std::wstring workFolder = folder.empty() ? std::wstring() : ClassicPath(folder);
+    StartProcess(interpreter, commandLine, CREATE_NO_WINDOW, SW_HIDE,
+                 workFolder.empty() ? nullptr : workFolder.c_str());
+}
+
+// Quoted, so that "C:\Program Files\Tervalon\Tervalon.exe" can never start
+// "C:\Program.exe".
+void Start(const std::string& path, WORD show)
+{
+    const std::wstring program = ClassicPath(path);
+    StartProcess(program, L"\"" + program + L"\"", 0, show, nullptr);
 }
 
 }  // namespace
 
-std::optional<std::string> AnsiToOemExactly(std::string_view ansi)
+std::optional<std::string> OemExactly(std::string_view text)
 {
-    if (ansi.empty()) return std::string();
-    const int length = static_cast<int>(ansi.size());
-    const int wide = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), length, nullptr, 0);
-    if (wide <= 0) return std::nullopt;
-    std::vector<wchar_t> unicode(static_cast<std::size_t>(wide));
-    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), length, unicode.data(), wide);
+    if (text.empty()) return std::string();
+    const std::wstring unicode = ToUtf16<wchar_t>(text);
+    const int wide = static_cast<int>(unicode.size());
     BOOL lossy = FALSE;
-    const int size = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, unicode.data(), wide, nullptr, 0, nullptr,
-                                         &lossy);
+    const int size =
+        WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, unicode.data(), wide, nullptr, 0, nullptr, &lossy);
     if (size <= 0 || lossy) return std::nullopt;
     std::string oem(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, unicode.data(), wide, oem.data(), size, nullptr, &lossy);
     if (lossy) return std::nullopt;
+    // Exact only when it reads back as the same characters.
+    std::wstring back(unicode.size(), L'\0');
+    const int backLength = MultiByteToWideChar(CP_OEMCP, MB_ERR_INVALID_CHARS, oem.data(), size, back.data(), wide);
+    if (backLength != wide || back != unicode) return std::nullopt;
     return oem;
 }
 
-std::optional<std::string> SystemPathForms::InOem(std::string_view path) { return AnsiToOemExactly(path); }
+std::optional<std::string> SystemPathForms::InOem(std::string_view path) { return OemExactly(path); }
 
 std::optional<std::string> SystemPathForms::ShortForm(std::string_view path)
 {
@@ -112,19 +125,21 @@ std::optional<std::string> SystemPathForms::ShortForm(std::string_view path)
     std::string_view asked = path;
     const bool trailing = asked.size() > 1 && asked.back() == '\\' && asked[asked.size() - 2] != ':';
     if (trailing) asked.remove_suffix(1);
-    const std::string longPath(asked);
-    std::string shortPath(MAX_PATH, '\0');
+    const std::wstring longPath = ToUtf16<wchar_t>(asked);
+    std::wstring shortPath(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetShortPathNameA(longPath.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
+        const DWORD length =
+            GetShortPathNameW(longPath.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
         if (length == 0 || length > 32768) return std::nullopt;
         if (length < shortPath.size()) {
             shortPath.resize(length);
             break;
         }
-        shortPath.assign(length, '\0');
+        shortPath.assign(length, L'\0');
     }
-    if (trailing) shortPath += '\\';
-    return shortPath;
+    std::string result = ToUtf8(shortPath);
+    if (trailing) result += '\\';
+    return result;
 }
 
 std::optional<HandBackFailure> RunHandBack(const HandBackPlan& plan)

@@ -9,8 +9,9 @@
 
 namespace tervalon::update::win32 {
 
-// The path in the OEM code page when every character has an exact match there.
-std::optional<std::string> AnsiToOemExactly(std::string_view ansi);
+// `text` (UTF-8) in the OEM code page, which the command interpreter reads a
+// batch file in, when every character has an exact match there.
+std::optional<std::string> OemExactly(std::string_view text);
 
 // The forms of a path as this system gives them.
 class SystemPathForms final : public PathForms {

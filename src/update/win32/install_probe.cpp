@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
+#include "update/utf16.hpp"
 #include "update/win32/file_system.hpp"
+#include "update/win32/wide_path.hpp"
 
 namespace tervalon::update::win32 {
 
@@ -17,59 +21,53 @@ constexpr DWORD ProfileBufferSize = 2048;
 // No Windows path is longer than this; it bounds the growing buffers.
 constexpr DWORD LongestPath = 32768;
 
+// Fetches a path through `call(buffer, size)`, which returns the length
+// written, or the size it needs (terminator included, or its own size when it
+// cut the path) when the buffer is too small, or 0 on failure. Grows the
+// buffer until the whole path fits; empty when the system cannot tell.
+template <class Call>
+std::string FetchPath(std::uint32_t firstBufferSize, Call call)
+{
+    std::wstring buffer(firstBufferSize > 0 ? firstBufferSize : 1, L'\0');
+    for (;;) {
+        const DWORD length = call(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return ToUtf8(buffer);
+        }
+        if (buffer.size() >= LongestPath) return {};
+        buffer.assign(std::max<std::size_t>(length, buffer.size() * 2), L'\0');
+    }
+}
+
 }  // namespace
 
 std::string WindowsDirectoryPath(std::uint32_t firstBufferSize)
 {
-    // A buffer that is too small gets the size it needs, terminator included;
-    // a failed call gives 0.
-    std::string directory(firstBufferSize, '\0');
-    for (;;) {
-        const UINT length = GetWindowsDirectoryA(directory.data(), static_cast<UINT>(directory.size()));
-        if (length < directory.size()) {
-            directory.resize(length);
-            return directory;
-        }
-        if (length > LongestPath) return {};
-        directory.assign(length, '\0');
-    }
+    return FetchPath(firstBufferSize, [](wchar_t* buffer, DWORD size) {
+        return static_cast<DWORD>(GetWindowsDirectoryW(buffer, size));
+    });
 }
 
 std::string OwnExecutablePath(std::uint32_t firstBufferSize)
 {
-    // A buffer that is too small gets a cut path (not always terminated) and
-    // its own size back: grow until the path and its terminator fit.
-    std::string path(firstBufferSize > 0 ? firstBufferSize : 1, '\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        if (path.size() >= LongestPath) return {};
-        path.assign(path.size() * 2, '\0');
-    }
+    return FetchPath(firstBufferSize,
+                     [](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); });
 }
 
 std::string FullPathOf(const std::string& path)
 {
     if (path.empty()) return path;
-    // A buffer that is too small gets the size it needs, terminator included.
-    std::string full(UsualPathBufferSize, '\0');
-    for (;;) {
-        const DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0 || length > LongestPath) return path;
-        if (length < full.size()) {
-            full.resize(length);
-            return full;
-        }
-        full.assign(length, '\0');
-    }
+    const std::wstring wide = ToUtf16<wchar_t>(path);
+    std::string full = FetchPath(UsualPathBufferSize, [&](wchar_t* buffer, DWORD size) {
+        return GetFullPathNameW(wide.c_str(), size, buffer, nullptr);
+    });
+    return full.empty() ? path : full;
 }
 
 std::string SystemInstallProbe::WindowsDirectory() { return WindowsDirectoryPath(); }
 
-std::string SystemInstallProbe::CommandLine() { return GetCommandLineA(); }
+std::string SystemInstallProbe::CommandLine() { return ToUtf8(GetCommandLineW()); }
 
 std::string SystemInstallProbe::UpdaterExe() { return OwnExecutablePath(); }
 
@@ -82,13 +80,15 @@ bool SystemInstallProbe::FolderExists(const std::string& path) { return IsExisti
 std::string SystemInstallProbe::ReadProfileString(const std::string& filePath, std::string_view section,
                                                   std::string_view key)
 {
-    const std::string sectionName(section);
-    const std::string keyName(key);
-    std::string value(ProfileBufferSize, '\0');
-    const DWORD length = GetPrivateProfileStringA(sectionName.c_str(), keyName.c_str(), "", value.data(),
-                                                  ProfileBufferSize, filePath.c_str());
+    // The wide reader takes an ANSI record through the system code page and a
+    // UTF-16 one (with its byte-order mark) in full.
+    const std::wstring sectionName = ToUtf16<wchar_t>(section);
+    const std::wstring keyName = ToUtf16<wchar_t>(key);
+    std::wstring value(ProfileBufferSize, L'\0');
+    const DWORD length = GetPrivateProfileStringW(sectionName.c_str(), keyName.c_str(), L"", value.data(),
+                                                  ProfileBufferSize, FileApiPath(filePath).c_str());
     value.resize(length < ProfileBufferSize ? length : ProfileBufferSize - 1);
-    return value;
+    return ToUtf8(value);
 }
 
 void LoadInstallInfo(InstallInfo& info, const RecordName& record)

@@ -2,12 +2,14 @@
 
 #include <windows.h>
 
+#include "update/utf16.hpp"
+
 namespace tervalon::update::win32 {
 
 std::optional<std::span<const std::byte>> FindOwnResource(const std::string& type, const std::string& name)
 {
-    const HMODULE self = GetModuleHandleA(nullptr);
-    const HRSRC found = FindResourceA(self, name.c_str(), type.c_str());
+    const HMODULE self = GetModuleHandleW(nullptr);
+    const HRSRC found = FindResourceW(self, ToUtf16<wchar_t>(name).c_str(), ToUtf16<wchar_t>(type).c_str());
     if (!found) return std::nullopt;
     const HGLOBAL loaded = LoadResource(self, found);
     if (!loaded) return std::nullopt;
