@@ -10,6 +10,23 @@
 
 namespace tervalon::update {
 
+// Why a file operation failed, as far as the run acts on it.
+enum class FileFailure : std::uint8_t {
+    None,    // it succeeded
+    Held,    // another program has the file open for a moment (a sharing or lock violation, a name pending deletion)
+    Denied,  // this account may not write there (access denied)
+    Other,   // anything else: missing, a folder in the way, a full disk...
+};
+
+// The result of a file operation: true when it succeeded, else why not.
+struct FileResult {
+    FileFailure failure = FileFailure::None;
+    constexpr FileResult(FileFailure why) : failure(why) {}
+    // true: done; false: failed for a reason that does not pass by itself.
+    constexpr FileResult(bool done) : failure(done ? FileFailure::None : FileFailure::Other) {}
+    explicit constexpr operator bool() const { return failure == FileFailure::None; }
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -17,16 +34,16 @@ public:
     virtual bool FileExists(const std::string& path) = 0;
     // Fails for a file held open by a running program, a read-only file, a
     // folder or a missing file; never changes attributes itself.
-    virtual bool RemoveFile(const std::string& path) = 0;
+    virtual FileResult RemoveFile(const std::string& path) = 0;
     // Sets the attribute word to 0; returns 0 or the system's error code.
     virtual std::uint32_t ResetAttributes(const std::string& path) = 0;
     // Never overwrites: fails when anything named `to` exists. Written through:
     // when it returns true the new name is on the disk.
-    virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
+    virtual FileResult RenameFile(const std::string& from, const std::string& to) = 0;
     // Creates (or empties) the file, writes all bytes in one write and flushes
     // them to the disk. False when it cannot be created or not fully written
     // (a partly written file then stays).
-    virtual bool WriteNewFile(const std::string& path, std::span<const std::byte> bytes) = 0;
+    virtual FileResult WriteNewFile(const std::string& path, std::span<const std::byte> bytes) = 0;
     // True when `path` is a file holding exactly `bytes`, which are then on the
     // disk (flushed). False for anything else, and when it cannot be read.
     virtual bool HoldsOnDisk(const std::string& path, std::span<const std::byte> bytes) = 0;

@@ -39,11 +39,11 @@ std::string TargetPath(std::string_view installDir, std::string_view programExe)
     return JoinPath(installDir, programExe);
 }
 
-bool ExtractPayload(ResourceSource& resources, FileSystem& files, const std::string& type,
-                    const std::string& name, const std::string& path)
+FileResult ExtractPayload(ResourceSource& resources, FileSystem& files, const std::string& type,
+                          const std::string& name, const std::string& path)
 {
     const auto payload = resources.Find(type, name);
-    if (!payload) return false;
+    if (!payload) return FileFailure::Other;
     return files.WriteNewFile(path, *payload);
 }
 

@@ -87,8 +87,8 @@ std::string TargetPath(std::string_view installDir, std::string_view programExe)
 
 // Writes the resource `type`/`name` of the updater to `path`, byte for byte,
 // in one write straight from the loaded image.
-bool ExtractPayload(ResourceSource& resources, FileSystem& files, const std::string& type,
-                    const std::string& name, const std::string& path);
+FileResult ExtractPayload(ResourceSource& resources, FileSystem& files, const std::string& type,
+                          const std::string& name, const std::string& path);
 
 RunResult RunUpdate(const InstallInfo& install, const Release& release, UpdateEnvironment& environment);
 

@@ -83,7 +83,7 @@ public:
         return live_.count(path) != 0;
     }
 
-    bool RemoveFile(const std::string& path) override
+    update::FileResult RemoveFile(const std::string& path) override
     {
         Step("delete " + path);
         const auto it = live_.find(path);
@@ -100,7 +100,7 @@ public:
         return 0;
     }
 
-    bool RenameFile(const std::string& from, const std::string& to) override
+    update::FileResult RenameFile(const std::string& from, const std::string& to) override
     {
         Step("rename " + from + " -> " + to + " (written through)");
         if (live_.count(from) == 0 || live_.count(to) != 0 || folders.count(to) != 0) return false;
@@ -111,7 +111,7 @@ public:
         return true;
     }
 
-    bool WriteNewFile(const std::string& path, std::span<const std::byte> bytes) override
+    update::FileResult WriteNewFile(const std::string& path, std::span<const std::byte> bytes) override
     {
         Step("create " + path);
         if (folders.count(path) != 0) return false;

@@ -42,7 +42,7 @@ public:
 
     bool FileExists(const std::string& path) override { return files.count(path) != 0; }
 
-    bool RemoveFile(const std::string& path) override
+    update::FileResult RemoveFile(const std::string& path) override
     {
         log.push_back("delete " + path);
         const auto it = files.find(path);
@@ -66,7 +66,7 @@ public:
         return 0;
     }
 
-    bool RenameFile(const std::string& from, const std::string& to) override
+    update::FileResult RenameFile(const std::string& from, const std::string& to) override
     {
         log.push_back("rename " + from + " -> " + to);
         if (renameFails || files.count(to) || folders.count(to) || !files.count(from)) return false;
@@ -75,7 +75,7 @@ public:
         return true;
     }
 
-    bool WriteNewFile(const std::string& path, std::span<const std::byte> bytes) override
+    update::FileResult WriteNewFile(const std::string& path, std::span<const std::byte> bytes) override
     {
         log.push_back("write " + path);
         if (createFails || folders.count(path)) return false;

@@ -24,31 +24,75 @@ bool IsExistingFolder(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+namespace {
+
+// Whether a name is still taken by a file that is deleted once its last
+// handle closes: it can no longer be opened, yet its folder still lists it.
+bool IsPendingDeletion(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_ACCESS_DENIED) return false;
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(path.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return true;
+}
+
+// The failure of the last call, as the run acts on it; `names` are the paths
+// it touched, looked at for a pending deletion when access was denied.
+FileResult LastFailure(std::initializer_list<const std::wstring*> names)
+{
+    switch (GetLastError()) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return FileFailure::Held;
+    case ERROR_ACCESS_DENIED:
+        for (const std::wstring* name : names)
+            if (IsPendingDeletion(*name)) return FileFailure::Held;
+        return FileFailure::Denied;
+    default:
+        return FileFailure::Other;
+    }
+}
+
+}  // namespace
+
 bool Win32FileSystem::FileExists(const std::string& path) { return IsExistingFile(path); }
 
-bool Win32FileSystem::RemoveFile(const std::string& path) { return DeleteFileW(FileApiPath(path).c_str()) != FALSE; }
+FileResult Win32FileSystem::RemoveFile(const std::string& path)
+{
+    const std::wstring name = FileApiPath(path);
+    if (DeleteFileW(name.c_str())) return FileFailure::None;
+    return LastFailure({&name});
+}
 
 std::uint32_t Win32FileSystem::ResetAttributes(const std::string& path)
 {
     return SetFileAttributesW(FileApiPath(path).c_str(), 0) ? 0 : GetLastError();
 }
 
-bool Win32FileSystem::RenameFile(const std::string& from, const std::string& to)
+FileResult Win32FileSystem::RenameFile(const std::string& from, const std::string& to)
 {
+    const std::wstring fromName = FileApiPath(from);
+    const std::wstring toName = FileApiPath(to);
     // Without MOVEFILE_REPLACE_EXISTING it never overwrites; write-through so
     // that success is reported only once the new name is on the disk.
-    return MoveFileExW(FileApiPath(from).c_str(), FileApiPath(to).c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (MoveFileExW(fromName.c_str(), toName.c_str(), MOVEFILE_WRITE_THROUGH)) return FileFailure::None;
+    return LastFailure({&fromName, &toName});
 }
 
-bool Win32FileSystem::WriteNewFile(const std::string& path, std::span<const std::byte> bytes)
+FileResult Win32FileSystem::WriteNewFile(const std::string& path, std::span<const std::byte> bytes)
 {
-    const UniqueHandle file = OwnHandle(CreateFileW(FileApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
+    const std::wstring name = FileApiPath(path);
+    const UniqueHandle file = OwnHandle(
+        CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return LastFailure({&name});
     DWORD written = 0;
     // One write straight from the loaded image: the payload is never copied.
-    if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) return false;
-    if (written != bytes.size()) return false;
+    if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size())
+        return FileFailure::Other;
     // On the disk before the old executable goes, so that a power cut after the
     // swap cannot leave a truncated Tervalon.
     return FlushFileBuffers(file.get()) != FALSE;

@@ -15,10 +15,10 @@ bool IsExistingFolder(const std::string& path);
 class Win32FileSystem final : public FileSystem {
 public:
     bool FileExists(const std::string& path) override;
-    bool RemoveFile(const std::string& path) override;
+    FileResult RemoveFile(const std::string& path) override;
     std::uint32_t ResetAttributes(const std::string& path) override;
-    bool RenameFile(const std::string& from, const std::string& to) override;
-    bool WriteNewFile(const std::string& path, std::span<const std::byte> bytes) override;
+    FileResult RenameFile(const std::string& from, const std::string& to) override;
+    FileResult WriteNewFile(const std::string& path, std::span<const std::byte> bytes) override;
     bool HoldsOnDisk(const std::string& path, std::span<const std::byte> bytes) override;
 };
 
