@@ -11,6 +11,9 @@ The build tree comes from the environment, as the e2e tests' ctest entries set i
   TERVALON_DRIVER_EXE   the window driver (default <build>/tests/driver.exe)
   TERVALON_STANDIN_DIR  the stand-in Tervalon builds (default <build>/standin)
 Set TERVALON_E2E_TIMING=1 to have each scenario report its timings on stderr.
+Set TERVALON_E2E_LANG to a Unix locale (ro_RO.UTF-8) to run Wine under it: Wine
+takes its code pages from it (a Romanian Windows: ANSI 1250, OEM 852), and the
+template prefix is one of that locale's own.
 """
 
 from __future__ import annotations
@@ -34,6 +37,9 @@ SCREEN_SIZE = (1024, 768)
 DESKTOP_NAME = "Default"
 DESKTOP_SIZE = (800, 600)
 TEMPLATE_FORMAT = 1  # bump when the template's making changes
+LOCALE = os.environ.get("TERVALON_E2E_LANG", "")
+# The ANSI and OEM code pages that a locale the tests run under must give Wine's programs.
+EXPECTED_CODE_PAGES = {"ro_RO.UTF-8": ("1250", "852")}
 
 
 # ------------------------------------------------------------------ the build
@@ -223,9 +229,19 @@ def shared_display(build: Build) -> Display:
 # ------------------------------------------------------------------------ Wine
 
 
+def _unix_locale() -> dict[str, str]:
+    """The locale Wine runs under: the one asked for, else the current one; always
+    with UTF-8 file names, so that every Windows name maps to a host name."""
+    if LOCALE:
+        return {"LANG": LOCALE, "LC_ALL": LOCALE}
+    current = os.environ.get("LC_ALL") or os.environ.get("LC_CTYPE") or os.environ.get("LANG") or ""
+    return {} if "utf" in current.lower() else {"LC_ALL": "C.UTF-8"}
+
+
 def wine_environment(prefix: Path, display: str | None) -> dict[str, str]:
     env = dict(os.environ)
     env.update(WINEPREFIX=str(prefix), WINEARCH="win32", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    env.update(_unix_locale())
     if display:
         env["DISPLAY"] = display
     else:
@@ -250,17 +266,17 @@ def template_prefix(build: Build) -> Path:
     """The build tree's template prefix: initialised, 32-bit, with an 800x600 virtual desktop."""
     work = build.work_dir
     work.mkdir(parents=True, exist_ok=True)
-    template = work / "prefix-template"
+    template = work / ("prefix-template" + (f"-{LOCALE}" if LOCALE else ""))
     marker = template / ".tervalon-e2e-template"
     wine_version = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
     stamp = f"{TEMPLATE_FORMAT} {wine_version}\n"
-    with open(work / "prefix-template.lock", "w") as lock:
+    with open(work / f"{template.name}.lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if marker.exists() and marker.read_text() == stamp:
             return template
         shutil.rmtree(template, ignore_errors=True)
         env = wine_environment(template, None)
-        log = work / "logs" / "prefix-template.log"
+        log = work / "logs" / f"{template.name}.log"
         log.parent.mkdir(parents=True, exist_ok=True)
         try:
             if _run_quietly(["wineboot", "--init"], env, log, 300) != 0:
@@ -271,6 +287,20 @@ def template_prefix(build: Build) -> Path:
                                       f"{DESKTOP_SIZE[0]}x{DESKTOP_SIZE[1]}")]:
                 if _run_quietly(["wine", "reg", "add", key, "/v", name, "/d", value, "/f"], env, log, 120) != 0:
                     raise RuntimeError(f"cannot set {key}\\{name} in the template prefix (see {log})")
+            # A run meant to stand for a Romanian Windows proves nothing under other code pages.
+            if LOCALE in EXPECTED_CODE_PAGES:
+                code_pages = work / "logs" / f"{template.name}.codepages"
+                with open(code_pages, "wb") as out:
+                    subprocess.run(["wine", "reg", "query", r"HKLM\System\CurrentControlSet\Control\Nls\CodePage"],
+                                   env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
+                                   timeout=120)
+                said = code_pages.read_bytes().decode("ascii", "replace")
+                got = {name: re.search(rf"\b{name}\s+REG_SZ\s+(\d+)", said) for name in ("ACP", "OEMCP")}
+                got = tuple(match.group(1) if match else "?" for match in got.values())
+                if got != EXPECTED_CODE_PAGES[LOCALE]:
+                    raise RuntimeError(f"Wine under {LOCALE} uses the code pages {got}, not "
+                                       f"{EXPECTED_CODE_PAGES[LOCALE]} (is the locale generated? "
+                                       "tools/setup-deps.sh does it)")
         finally:
             end_wine(template, env, log)
         marker.write_text(stamp)
