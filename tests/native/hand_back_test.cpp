@@ -3,15 +3,17 @@
 #include <map>
 
 #include "update/hand_back.hpp"
+#include "update/utf16.hpp"
 
 using namespace tervalon::update;
 using Kind = HandBackAction::Kind;
 
 namespace {
 
-// A system whose ANSI code page has "\xAA" (S-cedilla) and "\x80" (euro sign)
-// and whose OEM code page has only the first, as "\xB8"; short forms are
-// whatever the test lists.
+// Paths are UTF-8. The OEM code page is that of a Romanian Windows (852) as
+// far as the tests need it: ASCII, and s with a cedilla (U+015F) as "\xAD";
+// no s or t with a comma below, no euro sign, no CJK. Short forms are whatever
+// the test lists.
 class FakePathForms final : public PathForms {
 public:
     std::map<std::string, std::string, std::less<>> shortForms;
@@ -19,9 +21,9 @@ public:
     std::optional<std::string> InOem(std::string_view path) override
     {
         std::string oem;
-        for (const unsigned char c : path) {
-            if (c < 128) oem += static_cast<char>(c);
-            else if (c == 0xAA) oem += '\xB8';
+        for (const char16_t unit : tervalon::ToUtf16(path)) {
+            if (unit < 128) oem += static_cast<char>(unit);
+            else if (unit == u'\u015F') oem += '\xAD';
             else return std::nullopt;
         }
         return oem;
@@ -156,17 +158,20 @@ TEST(HandBack, EachPathIsSpelledInTheFirstFormThatReadsBackExactly)
     };
     const Case cases[] = {
         {"ASCII: unchanged", "C:\\Temp\\update.exe", {}, true, "C:\\Temp\\update.exe"},
-        {"exact in OEM: converted", "C:\\\xAAtefan\\update.exe", {}, true, "C:\\\xB8tefan\\update.exe"},
-        {"no OEM form: the whole short path", "C:\\\x80uro\\update.exe",
-         {{"C:\\\x80uro\\update.exe", "C:\\EURO~1\\update.exe"}}, true, "C:\\EURO~1\\update.exe"},
-        {"no OEM form: the folder's short form", "C:\\\x80uro\\suicide.bat", {{"C:\\\x80uro\\", "C:\\EURO~1\\"}}, true,
-         "C:\\EURO~1\\suicide.bat"},
-        {"no short form: relative to the script's folder", "C:\\\x80uro\\update.exe", {}, true, "update.exe"},
-        {"a file name without an OEM form: its short name", "C:\\Temp\\upd\x80te.exe",
-         {{"C:\\Temp\\upd\x80te.exe", "C:\\Temp\\UPDTE~1.EXE"}}, true, "C:\\Temp\\UPDTE~1.EXE"},
-        {"nothing exact, not in its folder: bytes kept", "\\\\s\\\x80\\update.exe", {}, false,
-         "\\\\s\\\x80\\update.exe"},
-        {"nothing exact for the name: bytes kept", "C:\\Temp\\upd\x80te.exe", {}, true, "C:\\Temp\\upd\x80te.exe"},
+        {"exact in OEM: converted", "C:\\\xC5\x9Ftefan\\update.exe", {}, true, "C:\\\xADtefan\\update.exe"},
+        {"comma below, no OEM form: the whole short path", "C:\\users\\\xC8\x98tirbu\\update.exe",
+         {{"C:\\users\\\xC8\x98tirbu\\update.exe", "C:\\users\\TIRBU~1\\update.exe"}}, true,
+         "C:\\users\\TIRBU~1\\update.exe"},
+        {"no OEM form: the folder's short form", "C:\\\xE2\x82\xACuro\\suicide.bat",
+         {{"C:\\\xE2\x82\xACuro\\", "C:\\EURO~1\\"}}, true, "C:\\EURO~1\\suicide.bat"},
+        {"no short form: relative to the script's folder", "C:\\Temp\\\xE6\x9B\xB4\xE6\x96\xB0\\update.exe", {},
+         true, "update.exe"},
+        {"a file name without an OEM form: its short name", "C:\\Temp\\upd\xC8\x9Be.exe",
+         {{"C:\\Temp\\upd\xC8\x9Be.exe", "C:\\Temp\\UPDE~1.EXE"}}, true, "C:\\Temp\\UPDE~1.EXE"},
+        {"nothing exact, not in its folder: bytes kept", "\\\\s\\\xC8\x9A\\update.exe", {}, false,
+         "\\\\s\\\xC8\x9A\\update.exe"},
+        {"nothing exact for the name: bytes kept", "C:\\Temp\\upd\xC8\x9Be.exe", {}, true,
+         "C:\\Temp\\upd\xC8\x9Be.exe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

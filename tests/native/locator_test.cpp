@@ -287,6 +287,11 @@ const CommandLineCase CommandLineCases[] = {
     {"SeveralArguments", "update.exe  one two   three", {"one", "two", "three"}},
     {"ControlCharactersSeparate", "update.exe\x01one\x1ftwo\x0d\x0athree", {"one", "two", "three"}},
     {"HighBytesDoNotSeparate", "update.exe a\xA0z \x7f", {"a\xA0z", "\x7f"}},
+    // UTF-8 names: no byte of a letter outside ASCII separates, nor does the ideographic space.
+    {"CommaBelowInAQuotedPath", "update.exe \"C:\\users\\\xC8\x98tirbu\\AppData\\Local\\Tervalon\\Tervalon.exe\"",
+     {"C:\\users\\\xC8\x98tirbu\\AppData\\Local\\Tervalon\\Tervalon.exe"}},
+    {"GreekAndCjkUnquoted", "\xE6\x9B\xB4\xE6\x96\xB0.exe \xCE\x95\xCE\xBB\xE3\x80\x80x C:\\Aplica\xC8\x9Bii\\x",
+     {"\xCE\x95\xCE\xBB\xE3\x80\x80x", "C:\\Aplica\xC8\x9Bii\\x"}},
     {"QuotedProgramNameWithBlanks", "\"C:\\Program Files\\Kit\\update.exe\" C:\\Tervalon\\Tervalon.exe",
      {"C:\\Tervalon\\Tervalon.exe"}},
     {"QuotedProgramNameAlone", "\"C:\\Program Files\\Kit\\update.exe\"", {}},
