@@ -32,7 +32,7 @@ struct HandBackPlan {
 };
 
 // What the system can tell about the forms of a path. The command interpreter
-// reads a batch file in the OEM code page, while paths are held in the ANSI one.
+// reads a batch file in the OEM code page, while paths are held in UTF-8.
 class PathForms {
 public:
     virtual ~PathForms() = default;

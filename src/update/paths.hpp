@@ -1,5 +1,5 @@
 // Path and text helpers shared by the locator, the update run and the hand-back.
-// Paths are Windows paths in the ANSI code page, built by plain concatenation.
+// Paths are Windows paths in UTF-8 (see utf16.hpp), built by plain concatenation.
 #pragma once
 
 #include <string>
