@@ -18,7 +18,8 @@ namespace tervalon::update {
 
 class MessageAsker;
 
-// Waiting for the exiting Tervalon to let go of its executable (started by it).
+// The bounded waits: for the exiting Tervalon to let go of its executable
+// (started by it), and for a file that another program holds for a moment.
 class Clock {
 public:
     virtual ~Clock() = default;
