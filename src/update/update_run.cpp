@@ -86,6 +86,25 @@ bool AskAndDelete(FileSystem& files, MessageAsker& asker, const Release& release
     }
 }
 
+// Tries `operation` again while another program holds the file for a moment,
+// with short pauses, until HeldWaitLimit has passed; any other failure is
+// final at once. The application's task-bar window is on screen for the whole
+// run in both modes (and the message dialog may have just closed): the window
+// answers between tries, so that Windows never shows it as not responding and
+// offers to end the updater in the middle of the swap.
+template <typename Operation>
+FileResult RetryWhileHeld(UpdateEnvironment& environment, Operation operation)
+{
+    const auto start = environment.clock.Now();
+    for (;;) {
+        const FileResult result = operation();
+        if (result.failure != FileFailure::Held) return result;
+        if (environment.clock.Now() - start + HeldRetryPause > HeldWaitLimit) return result;
+        if (environment.processPendingMessages) environment.processPendingMessages();
+        environment.clock.Sleep(HeldRetryPause);
+    }
+}
+
 bool HoldsThePayload(ResourceSource& resources, FileSystem& files, const Release& release,
                      const std::string& temporary)
 {
@@ -100,7 +119,7 @@ RunResult RenameIntoPlace(const InstallInfo& install, UpdateEnvironment& environ
     FileSystem& files = environment.files;
     StatusLines& lines = environment.lines;
     if (!install.StartedWithParam && environment.processPendingMessages) environment.processPendingMessages();
-    if (!files.RenameFile(temporary, target)) {
+    if (!RetryWhileHeld(environment, [&] { return files.RenameFile(temporary, target); })) {
         // The new release stays in the temporary file; success is never claimed.
         FailOnLineThree(lines, texts::RenameFailed);
         result.outcome = Outcome::RenameFailed;
@@ -152,7 +171,8 @@ RunResult RunUpdate(const InstallInfo& install, const Release& release, UpdateEn
         result.targetExe = target;
         return RenameIntoPlace(install, environment, temporary, target, result);
     }
-    if (files.FileExists(temporary) && !files.RemoveFile(temporary)) {
+    if (files.FileExists(temporary) &&
+        !RetryWhileHeld(environment, [&] { return files.RemoveFile(temporary); })) {
         FailOnLineThree(lines, texts::CannotWrite(install.InstallDir));
         result.outcome = Outcome::TemporaryNameBusy;
         return result;

@@ -18,7 +18,8 @@ namespace tervalon::update {
 
 class MessageAsker;
 
-// Waiting for the exiting Tervalon to let go of its executable (started by it).
+// The bounded waits: for the exiting Tervalon to let go of its executable
+// (started by it), and for a file that another program holds for a moment.
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -28,6 +29,12 @@ public:
 
 inline constexpr std::chrono::milliseconds DeleteRetryPause{100};
 inline constexpr std::chrono::milliseconds DeleteWaitLimit{60'000};
+
+// A file that another program (a virus scanner, an indexer, a backup agent)
+// holds for a moment: its removal or rename is tried again after this pause,
+// for at most this long in all.
+inline constexpr std::chrono::milliseconds HeldRetryPause{100};
+inline constexpr std::chrono::milliseconds HeldWaitLimit{10'000};
 
 // What one build installs: its version, the program's name and executable.
 struct Release {
@@ -43,8 +50,8 @@ struct UpdateEnvironment {
     ResourceSource& resources;
     StatusLines& lines;
     MessageAsker& asker;                          // used only when started by a user
-    std::function<void()> processPendingMessages;  // once, before the rename, standalone
-    Clock& clock;                                  // the bounded wait, started by Tervalon
+    std::function<void()> processPendingMessages;  // before the rename (standalone), between tries on a held file
+    Clock& clock;                                  // the bounded waits
     char decimalSeparator = '.';
 };
 

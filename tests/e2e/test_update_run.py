@@ -314,6 +314,27 @@ class UpdateRunTest(unittest.TestCase):
             self.assertEqual(run.file(TARGET), run.payload)
             self.assertNotIn(DIALOG, [w["class"] for w in scenario.list_windows() if w.flag("visible")])
 
+    def test_a_scanner_holding_the_new_file_for_a_moment_does_not_stop_the_update(self):
+        # A virus scanner reads TmpUp as soon as the updater has written it, letting
+        # nobody rename it, while the exiting Tervalon still holds its executable;
+        # it lets go 1.5 s after that executable is gone, well inside the run's wait.
+        with Scenario() as scenario:
+            run = UpdateRun(self, scenario)
+            run.install()
+            scenario.copy_in(scenario.build.update_exe, UPDATER)
+            scanner = scenario.start(scenario.build.directory / "tests" / "scanner.exe", TEMPORARY, "1500", TARGET,
+                                     name="scanner")
+            tervalon = scenario.start(TARGET, "/update", UPDATER, "/linger", "5000", name="tervalon")
+            run.expect(run.status(timeout_ms=60000), [INSTALLED, UPDATING, None, SUCCESS])
+            self.assertEqual(run.file(TARGET), run.payload)
+            self.assertIsNone(run.file(TEMPORARY))
+            self.assertEqual(scanner.wait(30), 0, scanner.stderr())
+            said = scanner.stdout().splitlines()
+            self.assertEqual(said, ["held, other still there", "other gone", "releasing"],
+                             "the scanner did not hold TmpUp from before the old executable went until after")
+            self.assertEqual(tervalon.wait(10), 0)
+            self.assertNotIn(DIALOG, [w["class"] for w in scenario.list_windows() if w.flag("visible")])
+
     def test_started_with_the_executable_held_by_another_program(self):
         with Scenario() as scenario:
             run = UpdateRun(self, scenario)

@@ -40,11 +40,21 @@ public:
     std::uint32_t resetError = 0;
     std::vector<std::string> log;
 
+    // The next `times` calls of one operation fail for `why` (times < 0: every
+    // call), each running `whileTrying` first (a slow try, say).
+    struct ScriptedFailure {
+        int times = 0;
+        update::FileFailure why = update::FileFailure::Held;
+    };
+    std::map<std::string, ScriptedFailure> scripted;  // by "delete <path>" or "rename <from>"
+    std::function<void()> whileTrying;
+
     bool FileExists(const std::string& path) override { return files.count(path) != 0; }
 
     update::FileResult RemoveFile(const std::string& path) override
     {
         log.push_back("delete " + path);
+        if (const auto failure = Scripted("delete " + path)) return *failure;
         const auto it = files.find(path);
         if (it == files.end()) return false;
         if (it->second.attributes & 1) return false;  // read-only
@@ -69,6 +79,7 @@ public:
     update::FileResult RenameFile(const std::string& from, const std::string& to) override
     {
         log.push_back("rename " + from + " -> " + to);
+        if (const auto failure = Scripted("rename " + from)) return *failure;
         if (renameFails || files.count(to) || folders.count(to) || !files.count(from)) return false;
         files[to] = files[from];
         files.erase(from);
@@ -93,6 +104,16 @@ public:
         const auto it = files.find(path);
         return it != files.end() &&
                it->second.bytes == std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+
+private:
+    std::optional<update::FileFailure> Scripted(const std::string& operation)
+    {
+        const auto it = scripted.find(operation);
+        if (it == scripted.end() || it->second.times == 0) return std::nullopt;
+        if (it->second.times > 0) --it->second.times;
+        if (whileTrying) whileTrying();
+        return it->second.why;
     }
 };
 

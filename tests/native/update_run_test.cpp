@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "fakes.hpp"
 #include "update/update_run.hpp"
 
@@ -359,6 +362,129 @@ TEST_F(UpdateRunTest, AFailedRenameIsReportedAndKeepsTheNewRelease)
         EXPECT_EQ(result.targetExe, Target);
         ExpectLines({InstalledLine, UpdatingLine, {"Eroare la inlocuirea executabilului!", true}, Hidden});
         EXPECT_EQ(files.files.at(Temporary).bytes, Payload);
+    }
+}
+
+// The two places where another program (a virus scanner, an indexer) may hold
+// a file for a moment: TmpUp as it is renamed into place, and a TmpUp left by
+// an earlier run as it is removed. Each keeps its report of today when the file
+// never comes free.
+struct HeldPlace {
+    const char* name;
+    std::string operation;  // as the fake scripts and logs it
+    bool staleTemporary;
+    Outcome whenNeverFree;
+    std::string lineThree;
+};
+const HeldPlace HeldPlaces[] = {
+    {"rename of TmpUp into place", "rename " + Temporary, false, Outcome::RenameFailed,
+     "Eroare la inlocuirea executabilului!"},
+    {"removal of a stale TmpUp", "delete " + Temporary, true, Outcome::TemporaryNameBusy,
+     "Nu pot scrie in C:\\Tervalon!"},
+};
+
+class HeldFileTest : public UpdateRunTest {
+public:
+    // A fresh installation with the place's file failing `times` times for `why`.
+    void Arrange(const HeldPlace& place, bool startedByTervalon, int times, update::FileFailure why)
+    {
+        files = {};
+        files.files[Target] = FakeFile{OldExe};
+        if (place.staleTemporary) files.files[Temporary] = FakeFile{"half a payload"};
+        files.scripted[place.operation] = {times, why};
+        clock = {};
+        lines = {};
+        pendingMessageRounds = 0;
+        install.StartedWithParam = startedByTervalon;
+    }
+    std::size_t Tries(const HeldPlace& place) const
+    {
+        return static_cast<std::size_t>(std::count_if(files.log.begin(), files.log.end(), [&](const std::string& step) {
+            return step.rfind(place.operation, 0) == 0;
+        }));
+    }
+};
+
+TEST_F(HeldFileTest, AFileHeldForAMomentIsTriedAgainUntilItIsFree)
+{
+    // 100 failures: the last try comes at the very end of the wait.
+    const int lastTry = static_cast<int>(update::HeldWaitLimit / update::HeldRetryPause);
+    for (const HeldPlace& place : HeldPlaces) {
+        for (const int held : {1, 3, lastTry}) {
+            for (const bool startedByTervalon : {false, true}) {
+                SCOPED_TRACE(std::string(place.name) + ", held for " + std::to_string(held) + " tries, " +
+                             (startedByTervalon ? "started by Tervalon" : "started by a user"));
+                Arrange(place, startedByTervalon, held, update::FileFailure::Held);
+                const auto result = Run();
+                EXPECT_EQ(result.outcome, Outcome::Replaced);
+                ExpectLines({InstalledLine, UpdatingLine, Hidden, SuccessLine});
+                EXPECT_EQ(files.files.at(Target).bytes, Payload);
+                EXPECT_EQ(files.files.count(Temporary), 0u);
+                EXPECT_EQ(Tries(place), static_cast<std::size_t>(held) + 1);
+                ASSERT_EQ(clock.sleeps.size(), static_cast<std::size_t>(held));
+                for (auto pause : clock.sleeps) EXPECT_EQ(pause, update::HeldRetryPause);
+                // The window answers between tries in both modes; started by a
+                // user, once more before the rename as always.
+                EXPECT_EQ(pendingMessageRounds, held + (startedByTervalon ? 0 : 1));
+            }
+        }
+    }
+}
+
+TEST_F(HeldFileTest, AFileThatNeverComesFreeIsReportedOnceTheWaitIsOver)
+{
+    using std::chrono::milliseconds;
+    for (const HeldPlace& place : HeldPlaces) {
+        for (const milliseconds tryTakes : {milliseconds{0}, milliseconds{700}}) {
+            for (const bool startedByTervalon : {false, true}) {
+                SCOPED_TRACE(std::string(place.name) + ", each try taking " + std::to_string(tryTakes.count()) +
+                             " ms, " + (startedByTervalon ? "started by Tervalon" : "started by a user"));
+                Arrange(place, startedByTervalon, -1, update::FileFailure::Held);
+                files.whileTrying = [&] {
+                    clock.now += tryTakes;
+                    if (clock.now > 3 * update::HeldWaitLimit) throw std::runtime_error("still trying after 30 s");
+                };
+                const auto result = Run();
+                EXPECT_EQ(result.outcome, place.whenNeverFree);
+                ExpectLines({InstalledLine, UpdatingLine, {place.lineThree, true}, Hidden});
+                if (place.staleTemporary) {
+                    EXPECT_EQ(files.files.at(Temporary).bytes, "half a payload");
+                    EXPECT_EQ(files.files.at(Target).bytes, OldExe);
+                    EXPECT_TRUE(result.targetExe.empty());
+                } else {
+                    // The old executable is gone; the new release is kept for the next run.
+                    EXPECT_EQ(files.files.at(Temporary).bytes, Payload);
+                    EXPECT_EQ(files.files.count(Target), 0u);
+                    EXPECT_EQ(result.targetExe, Target);
+                }
+                // It waited for the whole bound, and never slept past it.
+                milliseconds slept{0};
+                for (auto pause : clock.sleeps) slept += pause;
+                EXPECT_LE(slept, update::HeldWaitLimit);
+                EXPECT_LE(clock.now, update::HeldWaitLimit + tryTakes);  // the last try may end after it
+                EXPECT_GT(clock.now + update::HeldRetryPause, update::HeldWaitLimit);
+                EXPECT_EQ(Tries(place), clock.sleeps.size() + 1);
+            }
+        }
+    }
+}
+
+TEST_F(HeldFileTest, AFailureThatDoesNotPassByItselfIsReportedAtOnce)
+{
+    for (const HeldPlace& place : HeldPlaces) {
+        for (const auto why : {update::FileFailure::Denied, update::FileFailure::Other}) {
+            for (const bool startedByTervalon : {false, true}) {
+                SCOPED_TRACE(std::string(place.name) + (why == update::FileFailure::Denied ? ", denied" : ", other") +
+                             (startedByTervalon ? ", started by Tervalon" : ", started by a user"));
+                // Only the first try fails: a second one would succeed.
+                Arrange(place, startedByTervalon, 1, why);
+                const auto result = Run();
+                EXPECT_EQ(result.outcome, place.whenNeverFree);
+                ExpectLines({InstalledLine, UpdatingLine, {place.lineThree, true}, Hidden});
+                EXPECT_EQ(Tries(place), 1u);
+                EXPECT_TRUE(clock.sleeps.empty());
+            }
+        }
     }
 }
 

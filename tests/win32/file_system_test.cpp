@@ -128,6 +128,100 @@ TEST_F(FileSystemTest, RenameNeverOverwrites)
     EXPECT_FALSE(files.FileExists(Path("TmpUp")));
 }
 
+std::string Why(FileResult result)
+{
+    switch (result.failure) {
+    case FileFailure::None: return "done";
+    case FileFailure::Held: return "held";
+    case FileFailure::Denied: return "denied";
+    case FileFailure::Other: return "other";
+    }
+    return "?";
+}
+
+// Opened by another program (a virus scanner, say) with the given sharing, for reading.
+UniqueHandle OpenShared(const std::string& path, DWORD sharing)
+{
+    return OwnHandle(CreateFileW(tervalon::ToUtf16<wchar_t>(path).c_str(), GENERIC_READ, sharing, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+}
+
+bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+// What a failed removal or rename says decides whether the run tries again:
+// only a file that another program holds for a moment passes by itself.
+TEST_F(FileSystemTest, AFileHeldWithoutDeleteSharingIsHeldForRenameAndDelete)
+{
+    for (const DWORD sharing : {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+        SCOPED_TRACE(sharing);
+        ASSERT_TRUE(files.WriteNewFile(Path("TmpUp"), Bytes("new")));
+        {
+            const UniqueHandle scanner = OpenShared(Path("TmpUp"), sharing);
+            ASSERT_TRUE(scanner);
+            EXPECT_EQ(Why(files.RemoveFile(Path("TmpUp"))), "held");
+            EXPECT_EQ(Why(files.RenameFile(Path("TmpUp"), Path("Tervalon.exe"))), "held");
+            EXPECT_TRUE(files.FileExists(Path("TmpUp")));
+            EXPECT_FALSE(files.FileExists(Path("Tervalon.exe")));
+        }
+        // Let go: the same rename goes through.
+        EXPECT_EQ(Why(files.RenameFile(Path("TmpUp"), Path("Tervalon.exe"))), "done");
+        EXPECT_EQ(ReadAll(Path("Tervalon.exe")), "new");
+        ASSERT_TRUE(files.RemoveFile(Path("Tervalon.exe")));
+    }
+    // Held with delete sharing, it is no obstacle at all.
+    ASSERT_TRUE(files.WriteNewFile(Path("TmpUp"), Bytes("new")));
+    const UniqueHandle scanner = OpenShared(Path("TmpUp"), FILE_SHARE_READ | FILE_SHARE_DELETE);
+    ASSERT_TRUE(scanner);
+    EXPECT_EQ(Why(files.RenameFile(Path("TmpUp"), Path("Tervalon.exe"))), "done");
+}
+
+TEST_F(FileSystemTest, FailuresThatDoNotPassByThemselves)
+{
+    // Read-only: the system says access denied.
+    ASSERT_TRUE(files.WriteNewFile(Path("TmpUp"), Bytes("old")));
+    ASSERT_TRUE(SetFileAttributesW(tervalon::ToUtf16<wchar_t>(Path("TmpUp")).c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(Why(files.RemoveFile(Path("TmpUp"))), "denied");
+    // A folder in the way of the new name.
+    ASSERT_TRUE(CreateDirectoryW(tervalon::ToUtf16<wchar_t>(Path("Tervalon.exe")).c_str(), nullptr));
+    EXPECT_EQ(Why(files.RenameFile(Path("TmpUp"), Path("Tervalon.exe"))), "other");
+    // A file in the way of the new name, even one that a program holds.
+    ASSERT_TRUE(files.WriteNewFile(Path("Other.exe"), Bytes("x")));
+    {
+        const UniqueHandle holder = OpenShared(Path("Other.exe"), FILE_SHARE_READ);
+        ASSERT_TRUE(holder);
+        EXPECT_EQ(Why(files.RenameFile(Path("TmpUp"), Path("Other.exe"))), "other");
+    }
+    // Nothing there.
+    EXPECT_EQ(Why(files.RemoveFile(Path("missing"))), "other");
+    EXPECT_EQ(Why(files.RenameFile(Path("missing"), Path("new"))), "other");
+}
+
+// The old executable deleted while a program that shares deletion still has it
+// open: on Windows its name stays taken until that handle closes (unless the
+// system frees it at once), so a rename onto it passes by itself. Wine keeps
+// the name as an ordinary file that nothing tells apart: "already exists".
+TEST_F(FileSystemTest, ARenameOntoANamePendingDeletion)
+{
+    ASSERT_TRUE(files.WriteNewFile(Path("TmpUp"), Bytes("new")));
+    ASSERT_TRUE(files.WriteNewFile(Path("Tervalon.exe"), Bytes("old")));
+    {
+        const UniqueHandle scanner = OpenShared(Path("Tervalon.exe"), FILE_SHARE_READ | FILE_SHARE_DELETE);
+        ASSERT_TRUE(scanner);
+        ASSERT_EQ(Why(files.RemoveFile(Path("Tervalon.exe"))), "done");
+        const std::string renamed = Why(files.RenameFile(Path("TmpUp"), Path("Tervalon.exe")));
+        if (UnderWine()) {
+            EXPECT_EQ(renamed, "other");
+        } else {
+            EXPECT_TRUE(renamed == "held" || renamed == "done") << renamed;
+        }
+    }
+    if (!files.FileExists(Path("Tervalon.exe"))) {
+        // Once the last handle is gone, so is the name.
+        EXPECT_EQ(Why(files.RenameFile(Path("TmpUp"), Path("Tervalon.exe"))), "done");
+    }
+    EXPECT_EQ(ReadAll(Path("Tervalon.exe")), "new");
+}
+
 TEST_F(FileSystemTest, HoldsOnDiskOnlyForTheSameBytes)
 {
     // Longer than one chunk of the comparison, with a difference in the last one.

@@ -39,8 +39,18 @@ bool IsPendingDeletion(const std::wstring& path)
     return true;
 }
 
+bool AnyPendingDeletion(std::initializer_list<const std::wstring*> names)
+{
+    for (const std::wstring* name : names)
+        if (IsPendingDeletion(*name)) return true;
+    return false;
+}
+
 // The failure of the last call, as the run acts on it; `names` are the paths
-// it touched, looked at for a pending deletion when access was denied.
+// it touched, looked at for a pending deletion when access was denied or the
+// new name was taken (a rename onto a deleted file that a program still holds
+// may be reported either way). Wine keeps such a name as an ordinary file, so
+// there it stays a failure that does not pass by itself.
 FileResult LastFailure(std::initializer_list<const std::wstring*> names)
 {
     switch (GetLastError()) {
@@ -48,9 +58,10 @@ FileResult LastFailure(std::initializer_list<const std::wstring*> names)
     case ERROR_LOCK_VIOLATION:
         return FileFailure::Held;
     case ERROR_ACCESS_DENIED:
-        for (const std::wstring* name : names)
-            if (IsPendingDeletion(*name)) return FileFailure::Held;
-        return FileFailure::Denied;
+        return AnyPendingDeletion(names) ? FileFailure::Held : FileFailure::Denied;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+        return AnyPendingDeletion(names) ? FileFailure::Held : FileFailure::Other;
     default:
         return FileFailure::Other;
     }
