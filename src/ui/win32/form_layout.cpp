@@ -8,6 +8,7 @@
 #include "ui/win32/dpi.hpp"
 #include "ui/win32/form.hpp"
 #include "ui/win32/pictures.hpp"
+#include "update/utf16.hpp"
 
 namespace tervalon::ui::win32 {
 
@@ -15,10 +16,9 @@ Font Form::MakeFont(const FontSpec& design, int dpi)
 {
     // A negative height asks for the character height, as the designs give it.
     const FontSpec spec = ScaleToDpi(design, dpi);
-    const std::string face(spec.face);
-    return Font(CreateFontA(-spec.height, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+    return Font(CreateFontW(-spec.height, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                            DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
+                            DEFAULT_PITCH | FF_DONTCARE, ToUtf16<wchar_t>(spec.face).c_str()));
 }
 
 HFONT Form::FontOf(const Control& control) const { return control.font ? control.font.get() : font_.get(); }
@@ -46,7 +46,7 @@ void Form::LayOut(int dpi)
     for (Control& control : controls_) {
         Font font = control.spec.font.face.empty() ? Font{} : MakeFont(control.spec.font, dpi);
         previousFonts.push_back(std::exchange(control.font, std::move(font)));
-        SendMessageA(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(control)), FALSE);
+        SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(control)), FALSE);
         LayOutControl(control);
     }
     LoadPictures();
@@ -55,13 +55,13 @@ void Form::LayOut(int dpi)
 
 // The width of `text` in `font`, measured in the form's memory DC: a window's
 // own DC gives the same extent and costs the system more.
-int Form::TextWidth(HFONT font, std::string_view text) const
+int Form::TextWidth(HFONT font, std::wstring_view text) const
 {
     const HDC dc = buffer_.Dc();
     if (!dc) return 0;
     const Selection selected(dc, font);
     SIZE extent{};
-    GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &extent);
+    GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &extent);
     return extent.cx;
 }
 
@@ -75,7 +75,7 @@ Rect Form::ScaledBounds(const Control& control) const
     return ScaleToDpiWithin(control.designBounds, parentLeft, parentTop, dpi_);
 }
 
-Rect Form::PlacedBounds(const Control& control, std::string_view text) const
+Rect Form::PlacedBounds(const Control& control, std::wstring_view text) const
 {
     Rect r = ScaledBounds(control);
     if (control.spec.autoWidth) r.width = TextWidth(FontOf(control), text);
@@ -84,7 +84,7 @@ Rect Form::PlacedBounds(const Control& control, std::string_view text) const
 
 void Form::LayOutControl(Control& control)
 {
-    const Rect r = PlacedBounds(control, control.spec.autoWidth ? Text(control.row) : std::string());
+    const Rect r = PlacedBounds(control, control.text);
     SetWindowPos(control.window, nullptr, r.left, r.top, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -109,7 +109,7 @@ void Form::LoadPicture(Control& control)
 
 void Form::FitWidthToText(Control& control)
 {
-    SetWindowPos(control.window, nullptr, 0, 0, TextWidth(FontOf(control), Text(control.row)),
+    SetWindowPos(control.window, nullptr, 0, 0, TextWidth(FontOf(control), control.text),
                  ScaledBounds(control).height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "update/utf16.hpp"
+
 namespace tervalon::ui::win32 {
 
 namespace {
@@ -37,20 +39,22 @@ Bitmap DecodeRunLength(const BITMAPINFO& stored)
     return decoded;
 }
 
-Bitmap LoadBitmapResource(HINSTANCE instance, const std::string& name)
+Bitmap LoadBitmapResource(HINSTANCE instance, std::string_view utf8Name)
 {
-    const HRSRC found = FindResourceA(instance, name.c_str(), RT_BITMAP);
+    const std::wstring name = ToUtf16<wchar_t>(utf8Name);
+    // RT_BITMAP is a number, the same for the wide API.
+    const HRSRC found = FindResourceW(instance, name.c_str(), reinterpret_cast<LPCWSTR>(RT_BITMAP));
     const HGLOBAL loaded = found ? LoadResource(instance, found) : nullptr;
     const auto* stored = loaded ? static_cast<const BITMAPINFO*>(LockResource(loaded)) : nullptr;
     if (!stored) return Bitmap();
     if (stored->bmiHeader.biCompression == BI_RLE8) return DecodeRunLength(*stored);
-    return Bitmap(static_cast<HBITMAP>(LoadImageA(instance, name.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    return Bitmap(static_cast<HBITMAP>(LoadImageW(instance, name.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
 }
 
 SIZE SizeOf(HBITMAP bitmap)
 {
     BITMAP info{};
-    GetObjectA(bitmap, sizeof info, &info);
+    GetObjectW(bitmap, sizeof info, &info);
     return {info.bmWidth, info.bmHeight};
 }
 
