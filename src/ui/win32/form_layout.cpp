@@ -2,7 +2,6 @@
 // from 96 dpi, fonts and pictures made for it.
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "ui/dpi_scale.hpp"
 #include "ui/win32/dpi.hpp"
@@ -37,15 +36,15 @@ SIZE Form::OuterSize() const
 void Form::LayOut(int dpi)
 {
     dpi_ = dpi;
-    // The fonts in use stay alive until every control has taken its new one.
-    std::vector<Font> previousFonts;
-    previousFonts.push_back(std::exchange(font_, MakeFont(spec_.font, dpi)));
+    // A font in use stays alive until its controls have taken their new one:
+    // a control's own font until the end of its turn, the form's until the end.
+    const Font previousFormFont = std::exchange(font_, MakeFont(spec_.font, dpi));
     const SIZE outer = OuterSize();
     SetWindowPos(handle(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     for (Control& control : controls_) {
-        Font font = control.spec.font.face.empty() ? Font{} : MakeFont(control.spec.font, dpi);
-        previousFonts.push_back(std::exchange(control.font, std::move(font)));
+        const Font previousOwnFont = std::exchange(
+            control.font, control.spec.font.face.empty() ? Font{} : MakeFont(control.spec.font, dpi));
         SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(control)), FALSE);
         LayOutControl(control);
     }
