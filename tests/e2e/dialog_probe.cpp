@@ -4,11 +4,18 @@
 // to the result file as its own line as soon as the call returns, so that a test
 // can follow the sequence. Usage:
 //   dialog_probe.exe RESULT_FILE CALL...
-// where a CALL is KIND:BUTTONS[:TITLE[:TEXT]], numbers in decimal or 0x hex.
+// where a CALL is KIND:BUTTONS[:TITLE[:TEXT]], numbers in decimal or 0x hex, or
+// fail:TEXT, a failure with that message thrown where the update run would
+// throw one (it ends the calls; the error box shows it). The arguments are
+// read from the UTF-16 command line, so titles and texts may hold any name.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +23,7 @@
 #include "ui/win32/form.hpp"
 #include "ui/win32/message_dialog.hpp"
 #include "ui/win32/status_window.hpp"
+#include "update/utf16.hpp"
 
 using namespace tervalon;
 
@@ -26,10 +34,15 @@ struct Call {
     std::uint16_t buttons = 0;
     std::string title = "Actualizare Tervalon";
     std::string text = " Inchideti mai intai programul Tervalon!";
+    std::optional<std::string> failure;
 };
 
 bool ParseCall(std::string_view argument, Call& call)
 {
+    if (argument.starts_with("fail:")) {
+        call.failure = std::string(argument.substr(5));
+        return true;
+    }
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (parts.size() < 3) {
@@ -55,8 +68,9 @@ bool ParseCall(std::string_view argument, Call& call)
 // Appends one line; the file is closed at once so that a reader sees it.
 void AppendLine(const std::string& path, const std::string& line)
 {
-    const HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(ToUtf16<wchar_t>(path).c_str(), FILE_APPEND_DATA,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     const std::string text = line + "\r\n";
     DWORD written = 0;
@@ -64,19 +78,31 @@ void AppendLine(const std::string& path, const std::string& line)
     CloseHandle(file);
 }
 
+std::vector<std::string> Utf8Arguments()
+{
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) arguments.push_back(ToUtf8(wide[i]));
+        LocalFree(wide);
+    }
+    return arguments;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    if (__argc < 3) return 2;
-    const std::string resultFile = __argv[1];
+    const std::vector<std::string> arguments = Utf8Arguments();
+    if (arguments.size() < 3) return 2;
+    const std::string& resultFile = arguments[1];
     std::vector<Call> calls;
-    for (int i = 2; i < __argc; ++i) {
+    for (std::size_t i = 2; i < arguments.size(); ++i) {
         Call call;
-        if (!ParseCall(__argv[i], call)) return 2;
+        if (!ParseCall(arguments[i], call)) return 2;
         calls.push_back(call);
     }
-    DeleteFileA(resultFile.c_str());
+    DeleteFileW(ToUtf16<wchar_t>(resultFile).c_str());
 
     int exitCode = 1;
     ui::win32::Guarded([&] {
@@ -86,8 +112,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         // The calls are made where the update run makes its own: in the status
         // window's show handler, before that window is on screen.
         form1.updateRun = [&](ui::win32::StatusWindow&) {
-            for (const Call& call : calls)
+            for (const Call& call : calls) {
+                if (call.failure) throw std::runtime_error(*call.failure);
                 AppendLine(resultFile, std::to_string(erori.Mesaj(call.title, call.text, call.kind, call.buttons)));
+            }
             application.Terminate();
         };
         application.Run(form1.form());

@@ -25,17 +25,26 @@
 // KEY is RETURN, ESCAPE, TAB, SPACE, a letter or a digit, after any of the
 // modifiers SHIFT+, CTRL+ and ALT+ (e.g. SHIFT+TAB, ALT+D). Exit code 0 on
 // success; 1 with a message on stderr on failure or timeout; 2 for bad usage.
+//
+// Texts go through the wide API both ways: the arguments are read from the
+// UTF-16 command line and every text is written out in UTF-8, so that the
+// tests see the very names a window holds, whatever the code page.
 #include <windows.h>
 
 #include <oleacc.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "update/utf16.hpp"
+
+using tervalon::ToUtf16;
+using tervalon::ToUtf8;
 
 namespace {
 
@@ -61,20 +70,26 @@ std::string Escaped(std::string_view text)
 
 std::string ClassOf(HWND window)
 {
-    char name[256]{};
-    GetClassNameA(window, name, sizeof name);
-    return name;
+    wchar_t name[256]{};
+    GetClassNameW(window, name, 256);
+    return ToUtf8(name);
 }
 
 std::string TextOf(HWND window)
 {
     // WM_GETTEXT with a timeout: a window of a hung or busy thread must not hang the driver.
-    char text[1024]{};
+    wchar_t text[1024]{};
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                             2000, &length))
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
+                             &length))
         return {};
-    return text;
+    // Up to the terminating zero: an ANSI window may count its answer in bytes.
+    return ToUtf8(static_cast<const wchar_t*>(text));
+}
+
+bool SameLetters(std::string_view a, std::string_view b)
+{
+    return lstrcmpiW(ToUtf16<wchar_t>(a).c_str(), ToUtf16<wchar_t>(b).c_str()) == 0;
 }
 
 std::string Hex(const void* handle)
@@ -188,7 +203,7 @@ void SettleAfterPosting(HWND window)
 {
     for (int i = 0; i < 3; ++i) {
         DWORD_PTR ignored = 0;
-        if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 3000, &ignored)) return;
+        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 3000, &ignored)) return;
     }
 }
 
@@ -249,8 +264,8 @@ int WaitGone(WindowQuery query, DWORD timeoutMs)
 
 int Dump(HWND window)
 {
-    const LONG style = GetWindowLongA(window, GWL_STYLE);
-    const LONG exStyle = GetWindowLongA(window, GWL_EXSTYLE);
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    const LONG exStyle = GetWindowLongW(window, GWL_EXSTYLE);
     RECT outer{};
     GetWindowRect(window, &outer);
     RECT client{};
@@ -277,6 +292,7 @@ int Dump(HWND window)
         .Flag("topmost", has(exStyle, WS_EX_TOPMOST))
         .Flag("visible", IsWindowVisible(window))
         .Flag("enabled", IsWindowEnabled(window))
+        .Flag("unicode", IsWindowUnicode(window))
         .Box("rect", outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top)
         .Add("client", std::to_string(client.right) + "," + std::to_string(client.bottom))
         .Add("client_origin", std::to_string(origin.x) + "," + std::to_string(origin.y))
@@ -298,11 +314,12 @@ int Dump(HWND window)
             .Add("class", ClassOf(control))
             .Add("id", GetDlgCtrlID(control))
             .Add("text", TextOf(control))
-            .Add("style", Hex(static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE))))
+            .Add("style", Hex(static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE))))
             .Box("rect", r.left, r.top, r.right - r.left, r.bottom - r.top)
             .Flag("visible", IsWindowVisible(control))
             .Flag("enabled", IsWindowEnabled(control))
             .Flag("focused", control == thread.hwndFocus)
+            .Flag("unicode", IsWindowUnicode(control))
             .Add("parent_id", GetParent(control) == window ? 0 : GetDlgCtrlID(GetParent(control)))
             .Print();
     }
@@ -323,9 +340,7 @@ std::optional<KeyStroke> KeyStrokeNamed(std::string_view name)
     };
     static constexpr Named Keys[] = {{"RETURN", VK_RETURN}, {"ENTER", VK_RETURN}, {"ESCAPE", VK_ESCAPE},
                                      {"ESC", VK_ESCAPE},    {"TAB", VK_TAB},      {"SPACE", VK_SPACE}};
-    const auto same = [](std::string_view a, std::string_view b) {
-        return lstrcmpiA(std::string(a).c_str(), std::string(b).c_str()) == 0;
-    };
+    const auto same = SameLetters;
     KeyStroke stroke;
     for (std::size_t plus; (plus = name.find('+')) != std::string_view::npos && plus + 1 < name.size();
          name.remove_prefix(plus + 1)) {
@@ -433,7 +448,7 @@ int PressKey(HWND window, const KeyStroke& stroke)
 // 0, or the system's error code when a post fails.
 int PostKeyStroke(HWND target, const KeyStroke& stroke)
 {
-    const auto scanCode = static_cast<LPARAM>(MapVirtualKeyA(static_cast<UINT>(stroke.key), MAPVK_VK_TO_VSC));
+    const auto scanCode = static_cast<LPARAM>(MapVirtualKeyW(static_cast<UINT>(stroke.key), MAPVK_VK_TO_VSC));
     const LPARAM altContext = stroke.alt ? LPARAM{1} << 29 : 0;
     const LPARAM down = 1 | (scanCode << 16) | altContext;
     const LPARAM up = down | (LPARAM{1} << 30) | (LPARAM{1} << 31);
@@ -441,7 +456,7 @@ int PostKeyStroke(HWND target, const KeyStroke& stroke)
     const UINT upMessage = stroke.alt ? WM_SYSKEYUP : WM_KEYUP;
     {
         const HeldModifiers held(GetWindowThreadProcessId(target, nullptr), stroke);
-        if (!PostMessageA(target, downMessage, stroke.key, down) || !PostMessageA(target, upMessage, stroke.key, up))
+        if (!PostMessageW(target, downMessage, stroke.key, down) || !PostMessageW(target, upMessage, stroke.key, up))
             return static_cast<int>(GetLastError() ? GetLastError() : 1);
         SettleAfterPosting(target);
     }
@@ -463,11 +478,11 @@ bool TextMatches(const std::string& text, const std::string& wanted)
 int ClickButton(HWND window, const std::string& buttonText)
 {
     for (const HWND control : Descendants(window)) {
-        if (lstrcmpiA(ClassOf(control).c_str(), "Button") != 0 || !TextMatches(TextOf(control), buttonText)) continue;
+        if (!SameLetters(ClassOf(control), "Button") || !TextMatches(TextOf(control), buttonText)) continue;
         // Sent, so that the click has been handled when the driver returns; a
         // handler that runs a modal window keeps it busy, which is no failure.
         DWORD_PTR ignored = 0;
-        const bool answered = SendMessageTimeoutA(control, BM_CLICK, 0, 0, SMTO_NORMAL, 3000, &ignored) != 0;
+        const bool answered = SendMessageTimeoutW(control, BM_CLICK, 0, 0, SMTO_NORMAL, 3000, &ignored) != 0;
         Record("clicked")
             .Add("hwnd", Hex(control))
             .Add("id", GetDlgCtrlID(control))
@@ -483,7 +498,7 @@ int Close(HWND window, bool systemCommand)
     const UINT message = systemCommand ? WM_SYSCOMMAND : WM_CLOSE;
     const WPARAM wParam = systemCommand ? SC_CLOSE : 0;
     DWORD_PTR ignored = 0;
-    const bool answered = SendMessageTimeoutA(window, message, wParam, 0, SMTO_NORMAL, 3000, &ignored) != 0;
+    const bool answered = SendMessageTimeoutW(window, message, wParam, 0, SMTO_NORMAL, 3000, &ignored) != 0;
     Record("closed")
         .Add("hwnd", Hex(window))
         .Add("message", systemCommand ? "WM_SYSCOMMAND" : "WM_CLOSE")
@@ -495,9 +510,9 @@ int Close(HWND window, bool systemCommand)
 int Locale()
 {
     const auto value = [](LCTYPE type) {
-        char text[64]{};
-        GetLocaleInfoA(LOCALE_USER_DEFAULT, type, text, sizeof text);
-        return std::string(text);
+        wchar_t text[64]{};
+        GetLocaleInfoW(LOCALE_USER_DEFAULT, type, text, 64);
+        return ToUtf8(text);
     };
     Record("locale")
         .Add("decimal", value(LOCALE_SDECIMAL))
@@ -510,29 +525,20 @@ int Locale()
 
 int Measure(const std::string& face, int height, bool bold, int wrapWidth, const std::string& text)
 {
-    const HFONT font = CreateFontA(-height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    const HFONT font = CreateFontW(-height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                   DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+                                   DEFAULT_PITCH | FF_DONTCARE, ToUtf16<wchar_t>(face).c_str());
     const HDC dc = GetDC(nullptr);
     const HGDIOBJ old = SelectObject(dc, font);
     RECT area{0, 0, wrapWidth, 0};
     const UINT format = DT_CALCRECT | DT_NOPREFIX | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE);
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &area, format);
+    const std::wstring wide = ToUtf16<wchar_t>(text);
+    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &area, format);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     DeleteObject(font);
     Record("extent").Add("width", area.right - area.left).Add("height", area.bottom - area.top).Print();
     return 0;
-}
-
-std::string Narrow(BSTR text)
-{
-    if (!text) return {};
-    const int length = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), length, nullptr, nullptr);
-    out.resize(std::strlen(out.c_str()));
-    return out;
 }
 
 int Accessible(HWND window)
@@ -562,7 +568,7 @@ int Accessible(HWND window)
         record.Add("role", role.vt == VT_I4 ? role.lVal : -1)
             .Add("state", Hex(static_cast<DWORD>(state.vt == VT_I4 ? state.lVal : 0)))
             .Flag("invisible", state.vt == VT_I4 && (state.lVal & STATE_SYSTEM_INVISIBLE) != 0)
-            .Add("name", Narrow(name))
+            .Add("name", name ? ToUtf8(std::wstring_view(name, SysStringLen(name))) : std::string())
             .Print();
         SysFreeString(name);
         VariantClear(&role);
@@ -587,7 +593,7 @@ int DpiChanged(HWND window, int dpi, const RECT& suggested)
         return Fail("cannot place the suggested rectangle in the window's process");
     }
     DWORD_PTR ignored = 0;
-    const bool answered = SendMessageTimeoutA(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+    const bool answered = SendMessageTimeoutW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
                                               reinterpret_cast<LPARAM>(remote), SMTO_NORMAL, 5000, &ignored) != 0;
     VirtualFreeEx(process, remote, 0, MEM_RELEASE);
     CloseHandle(process);
@@ -614,15 +620,29 @@ struct Arguments {
     bool systemCommand = false;
 };
 
-std::optional<Arguments> Parse(int argc, char** argv)
+// The arguments in UTF-8, from the UTF-16 command line (the ANSI one would
+// turn a letter outside the code page into "?").
+std::vector<std::string> Utf8Arguments()
+{
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) arguments.push_back(ToUtf8(wide[i]));
+        LocalFree(wide);
+    }
+    return arguments;
+}
+
+std::optional<Arguments> Parse(const std::vector<std::string>& argv)
 {
     Arguments arguments;
-    for (int i = 1; i < argc; ++i) {
+    const std::size_t argc = argv.size();
+    for (std::size_t i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--caption" && i + 1 < argc) {
             arguments.caption = argv[++i];
         } else if (argument == "--timeout" && i + 1 < argc) {
-            arguments.timeoutMs = static_cast<DWORD>(std::strtoul(argv[++i], nullptr, 10));
+            arguments.timeoutMs = static_cast<DWORD>(std::strtoul(argv[++i].c_str(), nullptr, 10));
         } else if (argument == "--syscommand") {
             arguments.systemCommand = true;
         } else if (argument.starts_with("--")) {
@@ -636,9 +656,9 @@ std::optional<Arguments> Parse(int argc, char** argv)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    const std::optional<Arguments> parsed = Parse(argc, argv);
+    const std::optional<Arguments> parsed = Parse(Utf8Arguments());
     if (!parsed || parsed->positional.empty()) return Usage();
     const Arguments& arguments = *parsed;
     const std::string& command = arguments.positional[0];

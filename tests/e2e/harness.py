@@ -568,9 +568,9 @@ class Scenario:
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
             rc = subprocess.run(["wine", str(self.build.driver_exe), *args], env=self.env, cwd=self._root,
                                 stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=timeout).returncode
-        text = out_path.read_text(errors="replace")
+        text = out_path.read_text(encoding="utf-8", errors="replace")  # the driver writes UTF-8
         if check and rc != 0:
-            complaint = err_path.read_text(errors="replace").strip()
+            complaint = err_path.read_text(encoding="utf-8", errors="replace").strip()
             raise DriverError(f"driver {' '.join(args)}: exit {rc}: {complaint}")
         return parse_records(text)
 

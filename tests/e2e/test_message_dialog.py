@@ -168,6 +168,40 @@ class MessageDialogTest(unittest.TestCase):
             scenario.press_key(DIALOG, "RETURN")
             probe.finish(self, results + ["6"])
 
+    def test_texts_and_the_error_box_keep_every_name(self):
+        """Names outside every ANSI code page (the comma-below letters of Romanian,
+        Greek, CJK, a character beyond the 16-bit range) come back from the
+        windows, read from outside through WM_GETTEXT and the accessibility
+        interface, exactly as they were given; so does a path in the error box."""
+        title = "Știrbu și Ελληνικά"  # a title holds no colon: the probe splits its calls there
+        text = "Nu pot scrie in C:\\Aplicații\\Tervalon\\用户\\𠀀!"
+        failure = "Nu pot crea C:\\Aplicații\\Țară\\用户"
+        with Scenario() as scenario:
+            probe = Probe(scenario, f"0:4:{title}:{text}", f"fail:{failure}")
+            dump = probe.showing()
+            said = {r.number("id"): r for r in scenario.driver("accessible", DIALOG)}
+            scenario.press_key(DIALOG, "ESCAPE")
+            self.assertEqual(probe.wait_results(1), ["2"])
+
+            # The failure ends in the error box, captioned with the application title.
+            scenario.wait_window("#32770", TITLE)
+            box = scenario.dump("#32770", TITLE)
+            scenario.press_key("#32770", "RETURN", caption=TITLE)
+            scenario.wait_window("TervalonStatusWindow")
+            scenario.press_key("TervalonStatusWindow", "RETURN")
+            probe.finish(self, ["2"])
+
+        self.assertEqual(dump.control(LABEL1)["text"], title)
+        self.assertEqual(dump.control(ERO_TEXT)["text"], text)
+        self.assertEqual(said[LABEL1]["name"], title)
+        self.assertEqual(said[ERO_TEXT]["name"], text)
+        # Unicode windows: another program asking in either API gets the real text.
+        self.assertTrue(dump.window.flag("unicode"))
+        for control in dump.controls:
+            self.assertTrue(control.flag("unicode"), control["text"])
+        # The message with the full stop that a name ending in a letter gets.
+        self.assertIn(failure + ".", [c["text"] for c in box.controls], box.controls)
+
     def test_close_requests_and_no_buttons_give_2(self):
         with Scenario() as scenario:
             # Nothing to press: the first call returns at once without showing anything.

@@ -8,18 +8,19 @@
 #include "ui/win32/form.hpp"
 #include "ui/win32/window_class.hpp"
 #include "ui/win32/window_failure.hpp"
+#include "update/utf16.hpp"
 
 namespace tervalon::ui::win32 {
 
 namespace {
 
-constexpr char IconResource[] = "MAINICON";
+constexpr wchar_t IconResource[] = L"MAINICON";
 
 Application* currentApplication = nullptr;
 
 Icon LoadIconSized(HINSTANCE instance, int size)
 {
-    return Icon(static_cast<HICON>(LoadImageA(instance, IconResource, IMAGE_ICON, size, size, 0)));
+    return Icon(static_cast<HICON>(LoadImageW(instance, IconResource, IMAGE_ICON, size, size, 0)));
 }
 
 }  // namespace
@@ -41,7 +42,7 @@ Application::Application(HINSTANCE instance, std::string_view title) : instance_
 
     // A zero-sized window in the middle of the screen: it is "shown" so that it
     // carries the task-bar button, yet nothing of it is ever seen.
-    window_.reset(CreateWindowExA(0, ApplicationClass, title_.c_str(),
+    window_.reset(CreateWindowExW(0, ApplicationClass, ToUtf16<wchar_t>(title_).c_str(),
                                   WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                                   GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
                                   nullptr, nullptr, instance, nullptr));
@@ -63,8 +64,8 @@ void Application::SetIcons(int dpi)
 {
     Icon big = LoadIconSized(instance_, SystemMetricForDpi(SM_CXICON, dpi));
     Icon small = LoadIconSized(instance_, SystemMetricForDpi(SM_CXSMICON, dpi));
-    if (big) SendMessageA(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
-    if (small) SendMessageA(handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+    if (big) SendMessageW(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+    if (small) SendMessageW(handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
     // The window holds the new icons now; the old ones may go.
     if (big) bigIcon_ = std::move(big);
     if (small) smallIcon_ = std::move(small);
@@ -76,7 +77,7 @@ int Application::Run(Form& mainForm)
     ShowWindow(handle(), SW_SHOWNOACTIVATE);
     mainForm.Show();
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) Dispatch(message);
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) Dispatch(message);
     mainForm_ = nullptr;
     return 0;
 }
@@ -86,7 +87,7 @@ void Application::Terminate() { PostQuitMessage(0); }
 void Application::ProcessMessages()
 {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(message.wParam));  // leave it for the loop that owns it
             return;
@@ -99,7 +100,7 @@ void Application::Dispatch(MSG& message)
 {
     if (Form* form = Form::Owning(message.hwnd); form && form->PreTranslate(message)) return;
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
 }
 
 LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -114,11 +115,15 @@ LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wPara
         Guarded([] {
             FormatSettings& settings = ProcessFormatSettings();
             if (!settings.followRegionalChanges) return;
-            char text[16]{};
-            if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, text, sizeof text) > 1)
-                settings.decimalSeparator = text[0];
-            if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDATE, text, sizeof text) > 1)
-                settings.dateSeparator = text[0];
+            // A separator is one character of our UTF-8 texts only when it is
+            // ASCII; any other keeps the one in use.
+            const auto separator = [](LCTYPE type, char& kept) {
+                wchar_t text[16]{};
+                if (GetLocaleInfoW(LOCALE_USER_DEFAULT, type, text, 16) > 1 && text[0] > 0 && text[0] < 0x80)
+                    kept = static_cast<char>(text[0]);
+            };
+            separator(LOCALE_SDECIMAL, settings.decimalSeparator);
+            separator(LOCALE_SDATE, settings.dateSeparator);
         });
         break;
     }
@@ -137,7 +142,7 @@ LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wPara
     default:
         break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace tervalon::ui::win32

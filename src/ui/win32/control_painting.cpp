@@ -24,7 +24,7 @@ void PaintParentBackground(HWND window, HDC dc)
     MapWindowPoints(window, parent, &origin, 1);
     POINT previous{};
     OffsetViewportOrgEx(dc, -origin.x, -origin.y, &previous);
-    SendMessageA(parent, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    SendMessageW(parent, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
     SetViewportOrgEx(dc, previous.x, previous.y, nullptr);
 }
 
@@ -82,13 +82,13 @@ void Form::PaintControl(Control& control, HDC dc)
         break;
     case ControlKind::Label: {
         PaintParentBackground(control.window, dc);
-        const std::string& text = control.text;
+        const std::wstring& text = control.text;
         const HGDIOBJ old = SelectObject(dc, control.form->FontOf(control));
         SetBkMode(dc, TRANSPARENT);
         ::SetTextColor(dc, ToColorRef(control.textColor));
         UINT format = DT_NOPREFIX | DT_TOP | (control.spec.align == TextAlign::Center ? DT_CENTER : DT_LEFT);
         format |= control.spec.wordWrap ? DT_WORDBREAK : DT_SINGLELINE;
-        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &area, format);
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, format);
         SelectObject(dc, old);
         break;
     }
@@ -98,7 +98,7 @@ void Form::PaintControl(Control& control, HDC dc)
             const MemoryDc source(dc);
             const Selection selected(source.get(), control.picture.get());
             BITMAP info{};
-            GetObjectA(control.picture.get(), sizeof info, &info);
+            GetObjectW(control.picture.get(), sizeof info, &info);
             BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, source.get(), 0, 0, SRCCOPY);
         }
         break;

@@ -11,7 +11,7 @@ namespace {
 template <class Function>
 Function* User32Function(const char* name)
 {
-    const HMODULE user32 = GetModuleHandleA("user32.dll");
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
     const FARPROC found = user32 ? GetProcAddress(user32, name) : nullptr;
     return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(found));
 }

@@ -8,6 +8,7 @@
 #include "ui/win32/pictures.hpp"
 #include "ui/win32/window_class.hpp"
 #include "ui/win32/window_failure.hpp"
+#include "update/utf16.hpp"
 
 namespace tervalon::ui::win32 {
 
@@ -19,7 +20,7 @@ Form::Form(const FormSpec& spec, std::span<const ControlSpec> controls, HWND own
     : spec_(spec), background_(CreateSolidBrush(spec.background))
 {
     const HINSTANCE instance = Application::Current().instance();
-    const std::string className(spec.className);
+    const std::wstring className = ToUtf16<wchar_t>(spec.className);
     RegisterClassOnce(className.c_str(), WindowProc, instance);
 
     controls_.reserve(controls.size());
@@ -39,8 +40,7 @@ Form::Form(const FormSpec& spec, std::span<const ControlSpec> controls, HWND own
     // are then made in their places, each window placed once.
     dpi_ = WindowDpi(owner);
     const SIZE outer = OuterSize();
-    const std::string caption(spec.caption);
-    window_.reset(CreateWindowExA(ExStyle(), className.c_str(), caption.c_str(), Style(),
+    window_.reset(CreateWindowExW(ExStyle(), className.c_str(), ToUtf16<wchar_t>(spec.caption).c_str(), Style(),
                                   (GetSystemMetrics(SM_CXSCREEN) - outer.cx) / 2,
                                   (GetSystemMetrics(SM_CYSCREEN) - outer.cy) / 2, outer.cx, outer.cy, owner, nullptr,
                                   instance, this));
@@ -78,7 +78,7 @@ DWORD Form::ExStyle() const
 
 void Form::RegisterControlClasses(HINSTANCE instance)
 {
-    for (const char* name : {PanelClass, GradientPanelClass, ImageClass})
+    for (const wchar_t* name : {PanelClass, GradientPanelClass, ImageClass})
         RegisterClassOnce(name, ControlWindowProc, instance);
 }
 
@@ -89,41 +89,41 @@ void Form::CreateControl(int row)
     const ControlSpec& spec = control.spec;
     const HWND parent = spec.parent == NoParent ? handle() : this->control(spec.parent);
     const HINSTANCE instance = Application::Current().instance();
-    const char* windowClass = nullptr;
+    const wchar_t* windowClass = nullptr;
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (spec.visible ? WS_VISIBLE : 0);
     switch (spec.kind) {
     case ControlKind::Label: windowClass = LabelClass; style |= SS_LEFT | SS_NOPREFIX; break;
     case ControlKind::Panel: windowClass = PanelClass; style |= WS_CLIPCHILDREN; break;
     case ControlKind::GradientPanel: windowClass = GradientPanelClass; style |= WS_CLIPCHILDREN; break;
     case ControlKind::Image: windowClass = ImageClass; break;
-    case ControlKind::Button: windowClass = WC_BUTTONA; style |= WS_TABSTOP | BS_PUSHBUTTON; break;
+    case ControlKind::Button: windowClass = WC_BUTTONW; style |= WS_TABSTOP | BS_PUSHBUTTON; break;
     }
-    const std::string text(spec.kind == ControlKind::Image ? std::string_view{} : spec.text);
-    control.text = text;
+    const std::wstring text = ToUtf16<wchar_t>(spec.kind == ControlKind::Image ? std::string_view{} : spec.text);
+    if (spec.kind == ControlKind::Label) control.text = text;
     if (!spec.font.face.empty()) control.font = MakeFont(spec.font, dpi_);
     const Rect r = PlacedBounds(control, text);
-    control.window = CreateWindowExA(0, windowClass, text.c_str(), style, r.left, r.top, r.width, r.height, parent,
+    control.window = CreateWindowExW(0, windowClass, text.c_str(), style, r.left, r.top, r.width, r.height, parent,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(row))), instance,
                                      nullptr);
     if (!control.window) throw WindowFailure("Nu pot crea controlul " + std::string(spec.name));
     // Every control finds its row through its user data. Buttons and labels
     // are system controls with our procedure in front of theirs: set in the
     // window itself, so that no message has to look its subclass up.
-    SetWindowLongPtrA(control.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
+    SetWindowLongPtrW(control.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
     if (spec.kind == ControlKind::Button || spec.kind == ControlKind::Label) {
         const WNDPROC ours = spec.kind == ControlKind::Button ? ButtonProc : LabelProc;
         control.systemProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(control.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ours)));
+            SetWindowLongPtrW(control.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ours)));
     }
-    SendMessageA(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(control)), FALSE);
+    SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(control)), FALSE);
 }
 
-void Form::SetCaption(std::string_view caption) { SetWindowTextA(handle(), std::string(caption).c_str()); }
+void Form::SetCaption(std::string_view caption) { SetWindowTextW(handle(), ToUtf16<wchar_t>(caption).c_str()); }
 
 void Form::SetText(int row, std::string_view text)
 {
     Control& control = controls_[static_cast<std::size_t>(row)];
-    SetWindowTextA(control.window, std::string(text).c_str());
+    SetWindowTextW(control.window, ToUtf16<wchar_t>(text).c_str());
     if (control.spec.autoWidth) FitWidthToText(control);
     InvalidateRect(control.window, nullptr, TRUE);
 }
@@ -131,11 +131,11 @@ void Form::SetText(int row, std::string_view text)
 std::string Form::Text(int row) const
 {
     const Control& shown = controls_[static_cast<std::size_t>(row)];
-    if (shown.spec.kind == ControlKind::Label) return shown.text;
+    if (shown.spec.kind == ControlKind::Label) return ToUtf8(shown.text);
     const HWND window = shown.window;
-    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
-    return text;
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return ToUtf8(text);
 }
 
 void Form::SetTextColor(int row, Color color)
@@ -152,7 +152,7 @@ void Form::SetVisible(int row, bool visible)
     ShowWindow(control(row), visible ? SW_SHOWNA : SW_HIDE);
 }
 
-bool Form::IsVisible(int row) const { return (GetWindowLongA(control(row), GWL_STYLE) & WS_VISIBLE) != 0; }
+bool Form::IsVisible(int row) const { return (GetWindowLongW(control(row), GWL_STYLE) & WS_VISIBLE) != 0; }
 
 void Form::SetLeft(int row, int designLeft)
 {

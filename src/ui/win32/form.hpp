@@ -83,7 +83,7 @@ private:
         GradientSpec gradient{};
         Bitmap picture;
         int pictureSource = -1;  // the image whose picture this one shows, if any
-        std::string text;        // a label's window text, as last set
+        std::wstring text;       // a label's window text, as last set, as painting wants it
         WNDPROC systemProc = nullptr;  // a button's or label's own procedure, behind ours
     };
 
@@ -91,7 +91,7 @@ private:
     // The control whose window this is (kept in its user data); null before it is set.
     static Control* ControlOf(HWND window)
     {
-        return reinterpret_cast<Control*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        return reinterpret_cast<Control*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     }
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
@@ -112,11 +112,11 @@ private:
     void LayOutControl(Control& control);
     Rect ScaledBounds(const Control& control) const;  // within its parent, at the form's density
     // Its scaled bounds, as wide as `text` for a label that takes its text's width.
-    Rect PlacedBounds(const Control& control, std::string_view text) const;
+    Rect PlacedBounds(const Control& control, std::wstring_view text) const;
     void LoadPictures();
     void LoadPicture(Control& control);
     void FitWidthToText(Control& control);
-    int TextWidth(HFONT font, std::string_view text) const;
+    int TextWidth(HFONT font, std::wstring_view text) const;
     SIZE ClientSize() const;
     SIZE OuterSize() const;
     void MoveToDpi(int dpi, const RECT& suggested);

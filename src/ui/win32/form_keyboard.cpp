@@ -12,12 +12,17 @@ int Form::FocusedRow() const { return RowOf(GetFocus()); }
 
 std::vector<int> Form::TabOrder() const
 {
+    // Each button goes in after those of its place or before it, so that buttons
+    // of one place keep the table's order; a stable sort of these few rows
+    // would bring a good deal of code into the program for nothing.
     std::vector<int> rows;
-    for (const Control& c : controls_)
-        if (c.spec.kind == ControlKind::Button && c.spec.tabOrder >= 0 && IsVisible(c.row)) rows.push_back(c.row);
-    std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) {
-        return controls_[static_cast<std::size_t>(a)].spec.tabOrder < controls_[static_cast<std::size_t>(b)].spec.tabOrder;
-    });
+    for (const Control& c : controls_) {
+        if (c.spec.kind != ControlKind::Button || c.spec.tabOrder < 0 || !IsVisible(c.row)) continue;
+        const auto after = std::upper_bound(rows.begin(), rows.end(), c.spec.tabOrder, [this](int place, int row) {
+            return place < controls_[static_cast<std::size_t>(row)].spec.tabOrder;
+        });
+        rows.insert(after, c.row);
+    }
     return rows;
 }
 

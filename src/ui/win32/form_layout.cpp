@@ -2,12 +2,12 @@
 // from 96 dpi, fonts and pictures made for it.
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "ui/dpi_scale.hpp"
 #include "ui/win32/dpi.hpp"
 #include "ui/win32/form.hpp"
 #include "ui/win32/pictures.hpp"
+#include "update/utf16.hpp"
 
 namespace tervalon::ui::win32 {
 
@@ -15,10 +15,9 @@ Font Form::MakeFont(const FontSpec& design, int dpi)
 {
     // A negative height asks for the character height, as the designs give it.
     const FontSpec spec = ScaleToDpi(design, dpi);
-    const std::string face(spec.face);
-    return Font(CreateFontA(-spec.height, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+    return Font(CreateFontW(-spec.height, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                            DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
+                            DEFAULT_PITCH | FF_DONTCARE, ToUtf16<wchar_t>(spec.face).c_str()));
 }
 
 HFONT Form::FontOf(const Control& control) const { return control.font ? control.font.get() : font_.get(); }
@@ -37,16 +36,16 @@ SIZE Form::OuterSize() const
 void Form::LayOut(int dpi)
 {
     dpi_ = dpi;
-    // The fonts in use stay alive until every control has taken its new one.
-    std::vector<Font> previousFonts;
-    previousFonts.push_back(std::exchange(font_, MakeFont(spec_.font, dpi)));
+    // A font in use stays alive until its controls have taken their new one:
+    // a control's own font until the end of its turn, the form's until the end.
+    const Font previousFormFont = std::exchange(font_, MakeFont(spec_.font, dpi));
     const SIZE outer = OuterSize();
     SetWindowPos(handle(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     for (Control& control : controls_) {
-        Font font = control.spec.font.face.empty() ? Font{} : MakeFont(control.spec.font, dpi);
-        previousFonts.push_back(std::exchange(control.font, std::move(font)));
-        SendMessageA(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(control)), FALSE);
+        const Font previousOwnFont = std::exchange(
+            control.font, control.spec.font.face.empty() ? Font{} : MakeFont(control.spec.font, dpi));
+        SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(control)), FALSE);
         LayOutControl(control);
     }
     LoadPictures();
@@ -55,13 +54,13 @@ void Form::LayOut(int dpi)
 
 // The width of `text` in `font`, measured in the form's memory DC: a window's
 // own DC gives the same extent and costs the system more.
-int Form::TextWidth(HFONT font, std::string_view text) const
+int Form::TextWidth(HFONT font, std::wstring_view text) const
 {
     const HDC dc = buffer_.Dc();
     if (!dc) return 0;
     const Selection selected(dc, font);
     SIZE extent{};
-    GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &extent);
+    GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &extent);
     return extent.cx;
 }
 
@@ -75,7 +74,7 @@ Rect Form::ScaledBounds(const Control& control) const
     return ScaleToDpiWithin(control.designBounds, parentLeft, parentTop, dpi_);
 }
 
-Rect Form::PlacedBounds(const Control& control, std::string_view text) const
+Rect Form::PlacedBounds(const Control& control, std::wstring_view text) const
 {
     Rect r = ScaledBounds(control);
     if (control.spec.autoWidth) r.width = TextWidth(FontOf(control), text);
@@ -84,7 +83,7 @@ Rect Form::PlacedBounds(const Control& control, std::string_view text) const
 
 void Form::LayOutControl(Control& control)
 {
-    const Rect r = PlacedBounds(control, control.spec.autoWidth ? Text(control.row) : std::string());
+    const Rect r = PlacedBounds(control, control.text);
     SetWindowPos(control.window, nullptr, r.left, r.top, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -109,7 +108,7 @@ void Form::LoadPicture(Control& control)
 
 void Form::FitWidthToText(Control& control)
 {
-    SetWindowPos(control.window, nullptr, 0, 0, TextWidth(FontOf(control), Text(control.row)),
+    SetWindowPos(control.window, nullptr, 0, 0, TextWidth(FontOf(control), control.text),
                  ScaledBounds(control).height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "ui/win32/form.hpp"
+#include "ui/win32/window_class.hpp"
 
 namespace tervalon::ui::win32 {
 
@@ -32,11 +33,11 @@ std::optional<LRESULT> Form::AnswerPaint(Control& control, HWND window, UINT mes
 LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!form) return DefWindowProcA(window, message, wParam, lParam);
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form) return DefWindowProcW(window, message, wParam, lParam);
     LRESULT result = 0;
     bool handled = false;
     Guarded([&] {
@@ -87,24 +88,24 @@ LRESULT Form::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     default:
         break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK Form::ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Control* control = ControlOf(window);
-    if (!control) return DefWindowProcA(window, message, wParam, lParam);
+    if (!control) return DefWindowProcW(window, message, wParam, lParam);
     if (const auto painted = AnswerPaint(*control, window, message, wParam)) return *painted;
     switch (message) {
     case WM_COMMAND:  // buttons on panels report to the form
-        return SendMessageA(GetParent(window), message, wParam, lParam);
+        return SendMessageW(GetParent(window), message, wParam, lParam);
     case WM_NCHITTEST:
         if (control->spec.kind == ControlKind::Image) return HTTRANSPARENT;
         break;
     default:
         break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 // A label is a static control with our painting: the system answers for it
@@ -112,15 +113,15 @@ LRESULT CALLBACK Form::ControlWindowProc(HWND window, UINT message, WPARAM wPara
 LRESULT CALLBACK Form::LabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Control* control = ControlOf(window);
-    if (!control) return DefWindowProcA(window, message, wParam, lParam);
+    if (!control) return DefWindowProcW(window, message, wParam, lParam);
     if (const auto painted = AnswerPaint(*control, window, message, wParam)) return *painted;
     switch (message) {
     case WM_SETTEXT: {
         // Stored as every window's text, without the static control's own
-        // drawing; ours follows. Our procedure makes the window an ANSI one,
-        // so the text comes in the ANSI code page.
-        const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
-        Guarded([&] { control->text = lParam ? reinterpret_cast<const char*>(lParam) : ""; });
+        // drawing; ours follows. The window is a Unicode one (made and
+        // subclassed through the wide API), so the text comes in UTF-16.
+        const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
+        Guarded([&] { control->text = lParam ? reinterpret_cast<const wchar_t*>(lParam) : L""; });
         InvalidateRect(window, nullptr, FALSE);
         return result;
     }
@@ -129,19 +130,19 @@ LRESULT CALLBACK Form::LabelProc(HWND window, UINT message, WPARAM wParam, LPARA
     default:
         break;
     }
-    return CallWindowProcA(control->systemProc, window, message, wParam, lParam);
+    return CallWindowProcW(control->systemProc, window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK Form::ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Control* control = ControlOf(window);
-    if (!control) return DefWindowProcA(window, message, wParam, lParam);
+    if (!control) return DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_SETCURSOR && control->spec.handCursor && LOWORD(lParam) == HTCLIENT) {
-        SetCursor(LoadCursor(nullptr, IDC_HAND));
+        SetCursor(SystemCursor(IDC_HAND));
         return TRUE;
     }
     if (message == WM_SETFOCUS) control->form->lastFocusedRow_ = control->row;
-    return CallWindowProcA(control->systemProc, window, message, wParam, lParam);
+    return CallWindowProcW(control->systemProc, window, message, wParam, lParam);
 }
 
 }  // namespace tervalon::ui::win32

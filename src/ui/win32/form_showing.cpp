@@ -54,7 +54,7 @@ int Form::ShowModal()
     Application& application = Application::Current();
     MSG message;
     while (modalResult_ == 0) {
-        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got <= 0) {
             // An end of the application closes the dialog as a cancel; the
             // quit is passed on, since the main loop still has to end.
@@ -79,7 +79,7 @@ void Form::SetModalResult(int result)
     // A result set while handling a sent message (a click or a close request
     // sent from elsewhere) is seen inside GetMessage, which would go on
     // waiting: a posted message lets the modal loop look at it.
-    PostMessageA(handle(), WM_NULL, 0, 0);
+    PostMessageW(handle(), WM_NULL, 0, 0);
 }
 
 }  // namespace tervalon::ui::win32

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "update/utf16.hpp"
+
 namespace tervalon::ui::win32 {
 
 namespace {
@@ -37,20 +39,37 @@ Bitmap DecodeRunLength(const BITMAPINFO& stored)
     return decoded;
 }
 
-Bitmap LoadBitmapResource(HINSTANCE instance, const std::string& name)
+Bitmap LoadBitmapResource(HINSTANCE instance, std::string_view utf8Name)
 {
-    const HRSRC found = FindResourceA(instance, name.c_str(), RT_BITMAP);
+    const std::wstring name = ToUtf16<wchar_t>(utf8Name);
+    // RT_BITMAP is a number, the same for the wide API.
+    const HRSRC found = FindResourceW(instance, name.c_str(), reinterpret_cast<LPCWSTR>(RT_BITMAP));
     const HGLOBAL loaded = found ? LoadResource(instance, found) : nullptr;
     const auto* stored = loaded ? static_cast<const BITMAPINFO*>(LockResource(loaded)) : nullptr;
     if (!stored) return Bitmap();
     if (stored->bmiHeader.biCompression == BI_RLE8) return DecodeRunLength(*stored);
-    return Bitmap(static_cast<HBITMAP>(LoadImageA(instance, name.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    return Bitmap(static_cast<HBITMAP>(LoadImageW(instance, name.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+}
+
+// The resource of the picture drawn at `size` pixels: NAME_48 for NAME.
+std::string SizedName(std::string_view name, int size)
+{
+    char digits[12];
+    std::size_t at = sizeof digits;
+    do {
+        digits[--at] = static_cast<char>('0' + size % 10);
+        size /= 10;
+    } while (size > 0 && at > 0);
+    std::string sized(name);
+    sized += '_';
+    sized.append(digits + at, sizeof digits - at);
+    return sized;
 }
 
 SIZE SizeOf(HBITMAP bitmap)
 {
     BITMAP info{};
-    GetObjectA(bitmap, sizeof info, &info);
+    GetObjectW(bitmap, sizeof info, &info);
     return {info.bmWidth, info.bmHeight};
 }
 
@@ -76,14 +95,13 @@ Bitmap ScaledSmoothly(HBITMAP source, int width, int height)
 
 Bitmap LoadPicture(HINSTANCE instance, std::string_view name, int width, int height)
 {
-    const std::string base(name);
-    Bitmap picture = LoadBitmapResource(instance, base);
+    Bitmap picture = LoadBitmapResource(instance, name);
     if (!picture) return picture;
     const SIZE designSize = SizeOf(picture.get());
     if (designSize.cx == width && designSize.cy == height) return picture;
     if (width == height) {
-        if (Bitmap drawn = LoadBitmapResource(instance, base + "_" + std::to_string(width))) return drawn;
-        if (Bitmap largest = LoadBitmapResource(instance, base + "_" + std::to_string(LargestDrawnSize)))
+        if (Bitmap drawn = LoadBitmapResource(instance, SizedName(name, width))) return drawn;
+        if (Bitmap largest = LoadBitmapResource(instance, SizedName(name, LargestDrawnSize)))
             picture = std::move(largest);
     }
     return ScaledSmoothly(picture.get(), width, height);

@@ -4,20 +4,20 @@
 
 namespace tervalon::ui::win32 {
 
-void RegisterClassOnce(const char* name, WNDPROC procedure, HINSTANCE instance, HICON icon, HICON smallIcon)
+void RegisterClassOnce(const wchar_t* name, WNDPROC procedure, HINSTANCE instance, HICON icon, HICON smallIcon)
 {
-    WNDCLASSEXA existing{};
+    WNDCLASSEXW existing{};
     existing.cbSize = sizeof existing;
-    if (GetClassInfoExA(instance, name, &existing)) return;
-    WNDCLASSEXA wc{};
+    if (GetClassInfoExW(instance, name, &existing)) return;
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = procedure;
     wc.hInstance = instance;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hCursor = SystemCursor(IDC_ARROW);
     wc.hIcon = icon;
     wc.hIconSm = smallIcon ? smallIcon : icon;
     wc.lpszClassName = name;
-    if (!RegisterClassExA(&wc)) throw WindowFailure("Nu pot inregistra clasa de fereastra");
+    if (!RegisterClassExW(&wc)) throw WindowFailure("Nu pot inregistra clasa de fereastra");
 }
 
 }  // namespace tervalon::ui::win32
