@@ -125,18 +125,8 @@ std::optional<std::string> SystemPathForms::ShortForm(std::string_view path)
     std::string_view asked = path;
     const bool trailing = asked.size() > 1 && asked.back() == '\\' && asked[asked.size() - 2] != ':';
     if (trailing) asked.remove_suffix(1);
-    const std::wstring longPath = ToUtf16<wchar_t>(asked);
-    std::wstring shortPath(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetShortPathNameW(longPath.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
-        if (length == 0 || length > 32768) return std::nullopt;
-        if (length < shortPath.size()) {
-            shortPath.resize(length);
-            break;
-        }
-        shortPath.assign(length, L'\0');
-    }
+    const std::wstring shortPath = ShortPath(ToUtf16<wchar_t>(asked));
+    if (shortPath.empty()) return std::nullopt;
     std::string result = ToUtf8(shortPath);
     if (trailing) result += '\\';
     return result;

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 #include "update/utf16.hpp"
 #include "update/win32/file_system.hpp"
 #include "update/win32/wide_path.hpp"
@@ -18,51 +16,27 @@ static_assert(UsualPathBufferSize == MAX_PATH);
 // longer values come back cut to 2047 characters.
 constexpr DWORD ProfileBufferSize = 2048;
 
-// No Windows path is longer than this; it bounds the growing buffers.
-constexpr DWORD LongestPath = 32768;
-
-// Fetches a path through `call(buffer, size)`, which returns the length
-// written, or the size it needs (terminator included, or its own size when it
-// cut the path) when the buffer is too small, or 0 on failure. Grows the
-// buffer until the whole path fits; empty when the system cannot tell.
-template <class Call>
-std::string FetchPath(std::uint32_t firstBufferSize, Call call)
-{
-    std::wstring buffer(firstBufferSize > 0 ? firstBufferSize : 1, L'\0');
-    for (;;) {
-        const DWORD length = call(buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return ToUtf8(buffer);
-        }
-        if (buffer.size() >= LongestPath) return {};
-        buffer.assign(std::max<std::size_t>(length, buffer.size() * 2), L'\0');
-    }
-}
-
 }  // namespace
 
 std::string WindowsDirectoryPath(std::uint32_t firstBufferSize)
 {
-    return FetchPath(firstBufferSize, [](wchar_t* buffer, DWORD size) {
+    return ToUtf8(FetchPath([](const wchar_t*, wchar_t* buffer, DWORD size) {
         return static_cast<DWORD>(GetWindowsDirectoryW(buffer, size));
-    });
+    }, nullptr, firstBufferSize));
 }
 
 std::string OwnExecutablePath(std::uint32_t firstBufferSize)
 {
-    return FetchPath(firstBufferSize,
-                     [](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); });
+    return ToUtf8(FetchPath([](const wchar_t*, wchar_t* buffer, DWORD size) {
+        return GetModuleFileNameW(nullptr, buffer, size);
+    }, nullptr, firstBufferSize));
 }
 
 std::string FullPathOf(const std::string& path)
 {
     if (path.empty()) return path;
-    const std::wstring wide = ToUtf16<wchar_t>(path);
-    std::string full = FetchPath(UsualPathBufferSize, [&](wchar_t* buffer, DWORD size) {
-        return GetFullPathNameW(wide.c_str(), size, buffer, nullptr);
-    });
-    return full.empty() ? path : full;
+    const std::wstring full = FullPath(ToUtf16<wchar_t>(path));
+    return full.empty() ? path : ToUtf8(full);
 }
 
 std::string SystemInstallProbe::WindowsDirectory() { return WindowsDirectoryPath(); }

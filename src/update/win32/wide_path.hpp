@@ -1,10 +1,31 @@
-// Paths as the wide Windows API takes them.
+// Paths as the wide Windows API takes and gives them.
 #pragma once
+
+#include <windows.h>
 
 #include <string>
 #include <string_view>
 
 namespace tervalon::update::win32 {
+
+// No Windows path is longer than this; it bounds the growing buffers.
+inline constexpr DWORD LongestPath = 32768;
+
+// A call that writes a path for `argument` into `buffer` of `size` characters
+// and returns its length; or, when it does not fit, the size it needs
+// (terminator included) or the buffer's own size (having cut the path); or 0
+// when it fails.
+using PathCall = DWORD (*)(const wchar_t* argument, wchar_t* buffer, DWORD size);
+
+// The whole path that `call` gives, through a buffer that starts at
+// `firstBufferSize` characters and grows until it fits; empty when the call
+// fails or no buffer up to LongestPath holds it.
+std::wstring FetchPath(PathCall call, const wchar_t* argument = nullptr, DWORD firstBufferSize = MAX_PATH);
+
+// `path` made full by the system (GetFullPathNameW); empty when it cannot.
+std::wstring FullPath(const std::wstring& path);
+// The short (8.3) form of an existing file or folder; empty when its volume keeps none.
+std::wstring ShortPath(const std::wstring& path);
 
 // `path` (UTF-8) in UTF-16 for the file API. A path too long for the classic
 // 260-character limit is given in the extended-length form ("\\?\C:\..." or
