@@ -46,6 +46,9 @@ struct UpdateEnvironment {
     std::function<void()> processPendingMessages;  // once, before the rename, standalone
     Clock& clock;                                  // the bounded wait, started by Tervalon
     char decimalSeparator = '.';
+    // Access denied to the installation folder then ends the run at once with
+    // NeedsAdministrator instead of an error (see elevation.hpp).
+    bool mayAskForAdministrator = false;
 };
 
 enum class Outcome : std::uint8_t {
@@ -56,6 +59,7 @@ enum class Outcome : std::uint8_t {
     Replaced,
     Cancelled,     // the user gave up, or the old executable never went away
     RenameFailed,  // the new release stays in the temporary file
+    NeedsAdministrator,  // TmpUp could not be created or removed: access denied; nothing written
 };
 
 struct RunResult {
