@@ -97,8 +97,10 @@ add_library(tervalon_win32 STATIC
   src/update/win32/hand_back_runner.cpp
   src/update/win32/own_resource.cpp
   src/update/win32/wide_path.cpp
+  src/update/win32/elevated_copy.cpp
+  src/update/win32/record_store.cpp
 )
-target_link_libraries(tervalon_win32 PUBLIC tervalon_core comctl32 gdi32 user32 kernel32)
+target_link_libraries(tervalon_win32 PUBLIC tervalon_core comctl32 gdi32 user32 kernel32 advapi32 shell32 ole32 uuid)
 
 # ---- Release settings: how the updater's code is compiled and linked ----------------
 # Small: unused code left out, no symbols, function-local statics without locks
@@ -118,7 +120,8 @@ function(tervalon_release_settings target)
   target_link_options(${target} PRIVATE -s -Wl,--gc-sections -Wl,--file-alignment,4096)
 endfunction()
 
-add_executable(update WIN32 src/app/main.cpp src/app/dll_search.cpp src/app/update_steps.cpp ${GENERATED_DIR}/update.rc)
+add_executable(update WIN32 src/app/main.cpp src/app/dll_search.cpp src/app/update_steps.cpp src/app/elevated_run.cpp
+                          ${GENERATED_DIR}/update.rc)
 target_link_libraries(update PRIVATE tervalon_win32)
 tervalon_release_settings(update)
 add_dependencies(update tervalon_payload tervalon_payload_guard tervalon_pictures)

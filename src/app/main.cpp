@@ -3,13 +3,13 @@
 #include <windows.h>
 
 #include "app/dll_search.hpp"
+#include "app/elevated_run.hpp"
 #include "app/update_steps.hpp"
 #include "ui/win32/application.hpp"
 #include "ui/win32/failure_box.hpp"
 #include "ui/win32/message_dialog.hpp"
 #include "ui/win32/status_window.hpp"
 #include "update/release_profile.hpp"
-#include "update/win32/install_probe.hpp"
 
 using namespace tervalon;
 
@@ -20,7 +20,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     ui::win32::Guarded([&] {
         ui::win32::Application application(instance, profile::ApplicationTitle);
         ui::win32::StatusWindow form1(application);
-        form1.loadInstallInfo = [](update::InstallInfo& install) { update::win32::LoadInstallInfo(install); };
+        form1.loadInstallInfo = [](update::InstallInfo& install) { app::LoadInstallInfo(install); };
         ui::win32::MessageDialog erori(application);  // hidden until a message is shown
         form1.updateRun = [&](ui::win32::StatusWindow& window) { app::RunUpdateRun(window, erori, application); };
         form1.okPressed = [&](ui::win32::StatusWindow& window) { app::HandBackOnOk(window, application); };

@@ -1,5 +1,6 @@
 #include "app/update_steps.hpp"
 
+#include "app/elevated_run.hpp"
 #include "ui/format_settings.hpp"
 #include "ui/win32/failure_box.hpp"
 #include "update/hand_back.hpp"
@@ -26,7 +27,10 @@ void RunUpdateRun(ui::win32::StatusWindow& window, update::MessageAsker& asker,
                                           ui::ProcessFormatSettings().decimalSeparator};
     const update::Release release{profile::NewVersion, profile::ProgramTitle, profile::ProgramExe,
                                   profile::PayloadResourceType, profile::PayloadResourceName};
-    window.TargetExe = update::RunUpdate(window.install, release, environment).targetExe;
+    environment.mayAskForAdministrator = update::MayAskForAdministrator(ThisStanding());
+    const update::RunResult result = update::RunUpdate(window.install, release, environment);
+    window.TargetExe = result.targetExe;
+    if (result.outcome == update::Outcome::NeedsAdministrator) RunAsAdministrator(window, application);
 }
 
 void HandBackOnOk(ui::win32::StatusWindow& window, ui::win32::Application& application)
@@ -38,6 +42,7 @@ void HandBackOnOk(ui::win32::StatusWindow& window, ui::win32::Application& appli
         application.Terminate();
         return;
     }
+    if (ThisStart().elevatedCopy) return ElevatedCopyHandBack(plan);
     // A script that cannot be written is said in the error box; nothing was started.
     if (const auto failure = update::win32::RunHandBack(plan)) ui::win32::ShowFailure(failure->text);
 }

@@ -12,6 +12,7 @@ struct InstallInfo {
     bool StartedWithParam = false;  // started by Tervalon, with its executable as argument 1
     std::string InstallDir;         // trimmed, without one trailing "\"; may be empty
     VersionValue InstalledVersion = 0;  // 0 when the record names no readable version
+    std::string RecordFile{};       // the installation record read (in WinDir, or its VirtualStore copy)
 };
 
 }  // namespace tervalon::update

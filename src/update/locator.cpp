@@ -68,10 +68,15 @@ std::string ReadInstallValue(InstallProbe& probe, std::string_view winDir, std::
     return probe.ReadProfileString(RecordPath(winDir, record), record.section, key);
 }
 
-InstallInfo LoadInstallInfo(InstallProbe& probe, const RecordName& record)
+InstallInfo LoadInstallInfo(InstallProbe& probe, const RecordName& record,
+                            const std::function<std::string(std::string_view winDir)>& recordFileFor)
 {
     InstallInfo info;
     info.WinDir = probe.WindowsDirectory();
+    info.RecordFile = recordFileFor ? recordFileFor(info.WinDir) : RecordPath(info.WinDir, record);
+    const auto readRecord = [&](std::string_view key) {
+        return probe.ReadProfileString(info.RecordFile, record.section, key);
+    };
 
     const std::vector<std::string> arguments = CommandLineArguments(probe.CommandLine());
     info.StartedWithParam = !arguments.empty();
@@ -84,10 +89,10 @@ InstallInfo LoadInstallInfo(InstallProbe& probe, const RecordName& record)
         const std::string executable = ExecutablePath(probe, argument1, FolderPart(updaterExe));
         info.InstallDir = NormaliseInstallDir(FolderPart(executable));
     } else {
-        info.InstallDir = NormaliseInstallDir(ReadInstallValue(probe, info.WinDir, InstallDirKey, record));
+        info.InstallDir = NormaliseInstallDir(readRecord(InstallDirKey));
     }
 
-    info.InstalledVersion = ParseVersionText(ReadInstallValue(probe, info.WinDir, VersionKey, record));
+    info.InstalledVersion = ParseVersionText(readRecord(VersionKey));
     return info;
 }
 

@@ -4,6 +4,7 @@
 // to the system so that the decisions run without Windows.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,7 +65,9 @@ std::string ReadInstallValue(InstallProbe& probe, std::string_view winDir, std::
 // argument it is the folder of argument 1 (made a full path first) when that
 // names an existing file and a "DATA" folder sits beside the updater, else the
 // updater's own folder.
-// VER is read in both modes.
-InstallInfo LoadInstallInfo(InstallProbe& probe, const RecordName& record = {});
+// VER is read in both modes. The record read is `recordFileFor(WinDir)` when
+// given (see record_choice.hpp), else RecordPath(WinDir).
+InstallInfo LoadInstallInfo(InstallProbe& probe, const RecordName& record = {},
+                            const std::function<std::string(std::string_view winDir)>& recordFileFor = {});
 
 }  // namespace tervalon::update

@@ -105,6 +105,19 @@ FileResult RetryWhileHeld(UpdateEnvironment& environment, Operation operation)
     }
 }
 
+// Access to the installation folder denied, where a copy with administrator
+// rights may be asked for: the run stops here, before anything is written.
+bool AsksForAdministrator(FileResult result, const UpdateEnvironment& environment)
+{
+    return result.failure == FileFailure::Denied && environment.mayAskForAdministrator;
+}
+
+RunResult NeedsAdministrator(RunResult result)
+{
+    result.outcome = Outcome::NeedsAdministrator;
+    return result;
+}
+
 bool HoldsThePayload(ResourceSource& resources, FileSystem& files, const Release& release,
                      const std::string& temporary)
 {
@@ -171,14 +184,19 @@ RunResult RunUpdate(const InstallInfo& install, const Release& release, UpdateEn
         result.targetExe = target;
         return RenameIntoPlace(install, environment, temporary, target, result);
     }
-    if (files.FileExists(temporary) &&
-        !RetryWhileHeld(environment, [&] { return files.RemoveFile(temporary); })) {
+    if (const FileResult removed = files.FileExists(temporary)
+                                       ? RetryWhileHeld(environment, [&] { return files.RemoveFile(temporary); })
+                                       : FileResult(true);
+        !removed) {
+        if (AsksForAdministrator(removed, environment)) return NeedsAdministrator(result);
         FailOnLineThree(lines, texts::CannotWrite(install.InstallDir));
         result.outcome = Outcome::TemporaryNameBusy;
         return result;
     }
-    if (!ExtractPayload(environment.resources, files, std::string(release.payloadType),
-                        std::string(release.payloadName), temporary)) {
+    if (const FileResult extracted = ExtractPayload(environment.resources, files, std::string(release.payloadType),
+                                                    std::string(release.payloadName), temporary);
+        !extracted) {
+        if (AsksForAdministrator(extracted, environment)) return NeedsAdministrator(result);
         // A partial file would keep a full disk full, and fail every retry alike.
         files.RemoveFile(temporary);
         FailOnLineThree(lines, texts::ExtractionFailed);

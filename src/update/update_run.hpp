@@ -53,6 +53,9 @@ struct UpdateEnvironment {
     std::function<void()> processPendingMessages;  // before the rename (standalone), between tries on a held file
     Clock& clock;                                  // the bounded waits
     char decimalSeparator = '.';
+    // Access denied to the installation folder then ends the run at once with
+    // NeedsAdministrator instead of an error (see elevation.hpp).
+    bool mayAskForAdministrator = false;
 };
 
 enum class Outcome : std::uint8_t {
@@ -63,6 +66,7 @@ enum class Outcome : std::uint8_t {
     Replaced,
     Cancelled,     // the user gave up, or the old executable never went away
     RenameFailed,  // the new release stays in the temporary file
+    NeedsAdministrator,  // TmpUp could not be created or removed: access denied; nothing written
 };
 
 struct RunResult {

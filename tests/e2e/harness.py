@@ -256,10 +256,10 @@ def _run_quietly(command: list[str], env: dict[str, str], log: Path, timeout: fl
                               timeout=timeout).returncode
 
 
-def end_wine(prefix: Path, env: dict[str, str], log: Path) -> None:
+def end_wine(prefix: Path, env: dict[str, str], log: Path, run_as: list[str] | None = None) -> None:
     """Ends every Wine process of the prefix and waits until its wineserver is gone."""
-    _run_quietly(["wineserver", "-k"], env, log, 30)
-    _run_quietly(["wineserver", "-w"], env, log, 60)
+    _run_quietly([*(run_as or []), "wineserver", "-k"], env, log, 30)
+    _run_quietly([*(run_as or []), "wineserver", "-w"], env, log, 60)
 
 
 def template_prefix(build: Build) -> Path:
@@ -434,6 +434,8 @@ class Scenario:
         self._programs: list[Program] = []
         self._started = time.monotonic()
         self._root: Path | None = None
+        # Put before every Wine command: another Unix account's (see test_all_users.py).
+        self.run_as: list[str] = []
 
     # -- life cycle
 
@@ -459,7 +461,7 @@ class Scenario:
     def __exit__(self, *_) -> None:
         began = time.monotonic()
         try:
-            end_wine(self.prefix, self.env, self.log)
+            end_wine(self.prefix, self.env, self.log, self.run_as)
         finally:
             for program in self._programs:
                 program.end()
@@ -520,7 +522,7 @@ class Scenario:
     # -- regional settings
 
     def set_registry_value(self, key: str, name: str, value: str, kind: str = "REG_SZ") -> None:
-        command = ["wine", "reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"]
+        command = [*self.run_as, "wine", "reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"]
         if _run_quietly(command, self.env, self.log, 60) != 0:
             raise RuntimeError(f"cannot set {key}\\{name} (see {self.log})")
 
@@ -549,7 +551,7 @@ class Scenario:
         index = len(self._programs)
         stdout, stderr = self._root / f"{label}-{index}.out", self._root / f"{label}-{index}.err"
         with open(stdout, "wb") as out, open(stderr, "wb") as err:
-            process = subprocess.Popen(["wine", executable, *args], env=self.env, cwd=cwd or self._root,
+            process = subprocess.Popen([*self.run_as, "wine", executable, *args], env=self.env, cwd=cwd or self._root,
                                        stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                                        preexec_fn=_die_with_parent)
         started = Program(process, stdout, stderr)
@@ -566,7 +568,7 @@ class Scenario:
         """Runs driver.exe with the arguments; its records, or DriverError when it fails."""
         out_path, err_path = self._root / "driver.out", self._root / "driver.err"
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
-            rc = subprocess.run(["wine", str(self.build.driver_exe), *args], env=self.env, cwd=self._root,
+            rc = subprocess.run([*self.run_as, "wine", str(self.build.driver_exe), *args], env=self.env, cwd=self._root,
                                 stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=timeout).returncode
         text = out_path.read_text(encoding="utf-8", errors="replace")  # the driver writes UTF-8
         if check and rc != 0:
