@@ -11,8 +11,8 @@
 
 namespace tervalon::app {
 
-void RunUpdateRun(ui::win32::StatusWindow& window, update::MessageAsker& asker,
-                  ui::win32::Application& application)
+update::Outcome RunUpdateRun(ui::win32::StatusWindow& window, update::MessageAsker& asker,
+                             ui::win32::Application& application)
 {
     update::win32::Win32FileSystem files;
     update::win32::OwnResources resources;
@@ -26,15 +26,17 @@ void RunUpdateRun(ui::win32::StatusWindow& window, update::MessageAsker& asker,
                                           ui::ProcessFormatSettings().decimalSeparator};
     const update::Release release{profile::NewVersion, profile::ProgramTitle, profile::ProgramExe,
                                   profile::PayloadResourceType, profile::PayloadResourceName};
-    window.TargetExe = update::RunUpdate(window.install, release, environment).targetExe;
+    update::RunResult result = update::RunUpdate(window.install, release, environment);
+    window.TargetExe = std::move(result.targetExe);
+    return result.outcome;
 }
 
-void HandBackOnOk(ui::win32::StatusWindow& window, ui::win32::Application& application)
+void HandBackOnOk(ui::win32::StatusWindow& window, update::Outcome outcome, ui::win32::Application& application)
 {
     update::win32::SystemPathForms pathForms;
-    const update::HandBackPlan plan = update::HandBack(window.install.StartedWithParam,
+    const update::HandBackPlan plan = update::HandBack(window.install.StartedWithParam, outcome,
                                                        update::win32::OwnExecutablePath(), window.TargetExe, pathForms);
-    if (plan.standalone) {
+    if (plan.justEnd) {
         application.Terminate();
         return;
     }
