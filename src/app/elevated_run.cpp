@@ -54,7 +54,7 @@ void RunAsAdministrator(ui::win32::StatusWindow& window, ui::win32::Application&
         return;  // the status window comes on screen; OK ends as after any failure
     }
     update::HandBackPlan plan;
-    plan.standalone = false;
+    plan.justEnd = false;
     using Kind = update::HandBackAction::Kind;
     if (!end.startTervalon.empty()) plan.actions.push_back({Kind::StartNormal, end.startTervalon, {}});
     plan.actions.push_back({Kind::ExitProcess, {}, {}});

@@ -22,8 +22,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         ui::win32::StatusWindow form1(application);
         form1.loadInstallInfo = [](update::InstallInfo& install) { app::LoadInstallInfo(install); };
         ui::win32::MessageDialog erori(application);  // hidden until a message is shown
-        form1.updateRun = [&](ui::win32::StatusWindow& window) { app::RunUpdateRun(window, erori, application); };
-        form1.okPressed = [&](ui::win32::StatusWindow& window) { app::HandBackOnOk(window, application); };
+        update::Outcome outcome = update::Outcome::NotInstalled;  // until the run has said otherwise
+        form1.updateRun = [&](ui::win32::StatusWindow& window) {
+            outcome = app::RunUpdateRun(window, erori, application);
+        };
+        form1.okPressed = [&](ui::win32::StatusWindow& window) { app::HandBackOnOk(window, outcome, application); };
         application.Run(form1.form());
     });
     return 0;

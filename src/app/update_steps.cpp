@@ -12,8 +12,8 @@
 
 namespace tervalon::app {
 
-void RunUpdateRun(ui::win32::StatusWindow& window, update::MessageAsker& asker,
-                  ui::win32::Application& application)
+update::Outcome RunUpdateRun(ui::win32::StatusWindow& window, update::MessageAsker& asker,
+                             ui::win32::Application& application)
 {
     update::win32::Win32FileSystem files;
     update::win32::OwnResources resources;
@@ -28,17 +28,18 @@ void RunUpdateRun(ui::win32::StatusWindow& window, update::MessageAsker& asker,
     const update::Release release{profile::NewVersion, profile::ProgramTitle, profile::ProgramExe,
                                   profile::PayloadResourceType, profile::PayloadResourceName};
     environment.mayAskForAdministrator = update::MayAskForAdministrator(ThisStanding());
-    const update::RunResult result = update::RunUpdate(window.install, release, environment);
-    window.TargetExe = result.targetExe;
+    update::RunResult result = update::RunUpdate(window.install, release, environment);
+    window.TargetExe = std::move(result.targetExe);
     if (result.outcome == update::Outcome::NeedsAdministrator) RunAsAdministrator(window, application);
+    return result.outcome;
 }
 
-void HandBackOnOk(ui::win32::StatusWindow& window, ui::win32::Application& application)
+void HandBackOnOk(ui::win32::StatusWindow& window, update::Outcome outcome, ui::win32::Application& application)
 {
     update::win32::SystemPathForms pathForms;
-    const update::HandBackPlan plan = update::HandBack(window.install.StartedWithParam,
+    const update::HandBackPlan plan = update::HandBack(window.install.StartedWithParam, outcome,
                                                        update::win32::OwnExecutablePath(), window.TargetExe, pathForms);
-    if (plan.standalone) {
+    if (plan.justEnd) {
         application.Terminate();
         return;
     }

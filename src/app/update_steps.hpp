@@ -5,16 +5,19 @@
 #include "ui/win32/application.hpp"
 #include "ui/win32/status_window.hpp"
 #include "update/message_asker.hpp"
+#include "update/update_run.hpp"
 
 namespace tervalon::app {
 
 // Runs the update over the real file system and the updater's own payload,
-// reporting on the window's status lines and asking through `asker`.
-void RunUpdateRun(ui::win32::StatusWindow& window, update::MessageAsker& asker,
-                  ui::win32::Application& application);
+// reporting on the window's status lines and asking through `asker`; gives
+// the run's outcome.
+update::Outcome RunUpdateRun(ui::win32::StatusWindow& window, update::MessageAsker& asker,
+                             ui::win32::Application& application);
 
-// Started by a user the program ends; started by Tervalon the self-removal
-// script is written and started, Tervalon is started and the process stops.
-void HandBackOnOk(ui::win32::StatusWindow& window, ui::win32::Application& application);
+// Started by a user, or when the run left no whole Tervalon, the program ends
+// and the updater stays; else the self-removal script is written and started,
+// Tervalon is started and the process stops.
+void HandBackOnOk(ui::win32::StatusWindow& window, update::Outcome outcome, ui::win32::Application& application);
 
 }  // namespace tervalon::app

@@ -7,7 +7,7 @@ ElevatedHandBack ForElevatedCopy(const HandBackPlan& plan)
 {
     using Kind = HandBackAction::Kind;
     ElevatedHandBack result;
-    result.plan.standalone = plan.standalone;
+    result.plan.justEnd = plan.justEnd;
     for (const HandBackAction& action : plan.actions) {
         if (action.kind == Kind::StartNormal) {
             result.exitCode = StartTervalonExitCode;  // the first copy starts it, at the user's own level

@@ -28,10 +28,25 @@ std::optional<std::string> ExactInOem(std::string_view text, PathForms& forms)
     return std::nullopt;
 }
 
+// Counted in bytes, never fewer than the characters the interpreter sees.
+bool FitsTheInterpreter(std::string_view spelled) { return spelled.size() < InterpreterPathLimit; }
+
+std::optional<std::string> WholeExactInOem(std::string_view path, PathForms& forms)
+{
+    std::optional<std::string> whole = ExactInOem(path, forms);
+    return whole && FitsTheInterpreter(*whole) ? whole : std::nullopt;
+}
+
 std::optional<std::string> ShortFormExactInOem(std::string_view path, PathForms& forms)
 {
     const std::optional<std::string> shortForm = forms.ShortForm(path);
     return shortForm ? ExactInOem(*shortForm, forms) : std::nullopt;
+}
+
+std::optional<std::string> WholeShortFormExactInOem(std::string_view path, PathForms& forms)
+{
+    std::optional<std::string> whole = ShortFormExactInOem(path, forms);
+    return whole && FitsTheInterpreter(*whole) ? whole : std::nullopt;
 }
 
 std::string_view FileNamePart(std::string_view path) { return path.substr(FolderPart(path).size()); }
@@ -66,52 +81,78 @@ ScriptStart ScriptStartFor(std::string_view scriptPath)
 
 std::string ScriptSpelling(std::string_view path, bool runsInScriptFolder, PathForms& forms)
 {
-    if (std::optional<std::string> whole = ExactInOem(path, forms)) return *std::move(whole);
-    if (std::optional<std::string> whole = ShortFormExactInOem(path, forms)) return *std::move(whole);
+    if (std::optional<std::string> whole = WholeExactInOem(path, forms)) return *std::move(whole);
+    if (std::optional<std::string> whole = WholeShortFormExactInOem(path, forms)) return *std::move(whole);
 
-    // The folder and the file name each in the first form that reads back exactly.
-    const std::string_view folder = FolderPart(path);
-    std::optional<std::string> folderText = ExactInOem(folder, forms);
-    if (!folderText) folderText = ShortFormExactInOem(folder, forms);
-    if (!folderText && runsInScriptFolder) folderText = std::string();  // relative to the interpreter's folder
-    if (!folderText) folderText = std::string(folder);
-
+    // The file name in the first form that reads back exactly, then the folder
+    // in the first that also leaves room for it.
     std::optional<std::string> nameText = ExactInOem(FileNamePart(path), forms);
     if (!nameText) {
         if (const std::optional<std::string> shortForm = forms.ShortForm(path))
             nameText = ExactInOem(FileNamePart(*shortForm), forms);
     }
     if (!nameText) nameText = std::string(FileNamePart(path));
+
+    const std::string_view folder = FolderPart(path);
+    const auto withRoomForTheName = [&](std::optional<std::string> folderForm) {
+        return folderForm && FitsTheInterpreter(*folderForm + *nameText) ? folderForm : std::nullopt;
+    };
+    std::optional<std::string> folderText = withRoomForTheName(ExactInOem(folder, forms));
+    if (!folderText) folderText = withRoomForTheName(ShortFormExactInOem(folder, forms));
+    if (!folderText && runsInScriptFolder) folderText = std::string();  // relative to the interpreter's folder
+    if (!folderText) folderText = std::string(folder);
     return *folderText + *nameText;
+}
+
+bool LeavesTervalonWhole(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::NotInstalled:
+    case Outcome::AlreadyCurrent:
+    case Outcome::TemporaryNameBusy:
+    case Outcome::ExtractionFailed:
+    case Outcome::Replaced:
+    case Outcome::Cancelled:  // the old executable never went away
+        return true;
+    case Outcome::RenameFailed:  // the old executable is deleted, the new one only in TmpUp
+        return false;
+    }
+    return false;
 }
 
 std::string SelfRemovalScript(std::string_view updaterExe, std::string_view scriptPath)
 {
+    // A pause, a try, a count; then back while the updater is there and tries
+    // are left. Each "if" has one command and no "&" after it: interpreters
+    // differ on what an "&" after an "if" belongs to. The test line is read
+    // afresh on every pass, so "%n%" is the count so far.
     const std::string exe = DoublePercentSigns(updaterExe);
     const std::string script = DoublePercentSigns(scriptPath);
     std::string text;
-    text.reserve(2 * exe.size() + script.size() + 48);
-    text.append(":redo\r\n");
-    text.append("@del \"").append(exe).append("\"\r\n");
-    text.append("if EXIST \"").append(exe).append("\" GOTO redo\r\n");
-    text.append("@del \"").append(script).append("\"\r\n");
+    text.reserve(2 * exe.size() + script.size() + SelfRemovalScriptFixedSize);
+    text.append("set n=0\r\n");
+    text.append(":r\r\n");
+    text.append("%SystemRoot%\\system32\\ping -n 2 127.0.0.1>nul&del /f /a \"").append(exe).append("\"&set /a n+=1\r\n");
+    text.append("if exist \"").append(exe).append("\" if %n% lss ").append(std::to_string(ScriptTries)).append(" goto r\r\n");
+    text.append("del /f /a \"").append(script).append("\"\r\n");
     return text;
 }
 
-HandBackPlan HandBack(bool startedWithParam, std::string_view updaterExe, std::string_view targetExe,
-                      PathForms& forms)
+HandBackPlan HandBack(bool startedWithParam, Outcome outcome, std::string_view updaterExe,
+                      std::string_view targetExe, PathForms& forms)
 {
     HandBackPlan plan;
-    plan.standalone = !startedWithParam;
-    if (plan.standalone) return plan;
+    // Started by a user, or with no whole Tervalon left: nothing is started and the updater stays.
+    plan.justEnd = !startedWithParam || !LeavesTervalonWhole(outcome);
+    if (plan.justEnd) return plan;
 
     using Kind = HandBackAction::Kind;
     const std::string scriptPath = ScriptPathFor(updaterExe);
     ScriptStart start = ScriptStartFor(scriptPath);
     const std::string script = SelfRemovalScript(ScriptSpelling(updaterExe, start.runsInScriptFolder, forms),
                                                  ScriptSpelling(scriptPath, start.runsInScriptFolder, forms));
+    plan.actions.push_back({Kind::ClearAttributes, std::string(updaterExe), {}});
     plan.actions.push_back({Kind::WriteScript, scriptPath, script});
-    plan.actions.push_back({Kind::ClearReadOnly, std::string(updaterExe), {}});
     plan.actions.push_back({Kind::StartScript, std::move(start.folder), std::move(start.argument)});
     // An empty target (the run ended before the payload was written) starts nothing.
     if (!targetExe.empty()) plan.actions.push_back({Kind::StartNormal, std::string(targetExe), {}});

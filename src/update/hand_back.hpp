@@ -1,6 +1,8 @@
 // What the OK button does: started by a user the program simply ends; started
 // by Tervalon it writes a self-removal script beside itself, starts it hidden,
-// starts the new Tervalon and stops at once. Worked out without side effects.
+// starts the new Tervalon and stops at once, unless the run left no whole
+// Tervalon behind: then the updater stays, the only way back. Worked out
+// without side effects.
 #pragma once
 
 #include <optional>
@@ -8,14 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "update/update_run.hpp"
+
 namespace tervalon::update {
 
 inline constexpr std::string_view ScriptFileName = "suicide.bat";
 
 struct HandBackAction {
     enum class Kind {
-        WriteScript,    // write `text` to `path`, replacing any file there, even a read-only one; a failure is an error
-        ClearReadOnly,  // `path`, so that the script's delete loop can end
+        ClearAttributes,  // read-only, hidden and system of `path` (the updater), so that nothing stops its delete
+        WriteScript,      // write `text` to `path`, replacing any file there, even a read-only one; a failure is an error
         StartScript,    // the command interpreter, hidden, with `text` after its "/c", in the folder `path`
         StartNormal,    // run `path` (Tervalon) in a normal window
         ExitProcess,    // end at once with exit code 0
@@ -27,9 +31,15 @@ struct HandBackAction {
 };
 
 struct HandBackPlan {
-    bool standalone = true;               // then: just end the message loop
-    std::vector<HandBackAction> actions;  // parameter mode, in this order
+    bool justEnd = true;                  // then: end the message loop; nothing is written or started
+    std::vector<HandBackAction> actions;  // otherwise, in this order
 };
+
+// Whether a run with this outcome left a whole Tervalon in place, or never
+// touched it, so that the updater may remove itself. Not so when the old
+// executable is gone and the new one is still in TmpUp: running the updater
+// again puts it in place.
+bool LeavesTervalonWhole(Outcome outcome);
 
 // What the system can tell about the forms of a path. The command interpreter
 // reads a batch file in the OEM code page, while paths are held in UTF-8.
@@ -70,18 +80,32 @@ struct ScriptStart {
 };
 ScriptStart ScriptStartFor(std::string_view scriptPath);
 
+// The interpreter's commands take no path of this many characters or more.
+inline constexpr std::size_t InterpreterPathLimit = 260;
+
 // How `path`, of a file in the script's own folder, is written into the script
 // so that the interpreter names that very file: the full path when it reads
 // back exactly in the OEM code page; else with the folder's short form; else,
 // when the script runs in that folder, relative to it; the file name likewise
-// long, else short. What nothing can spell exactly keeps its bytes.
+// long, else short. A full spelling too long for the interpreter gives way to
+// the next form, in the end to the relative one. What nothing can spell
+// exactly keeps its bytes.
 std::string ScriptSpelling(std::string_view path, bool runsInScriptFolder, PathForms& forms);
 
-// The four lines of the self-removal script, each ended by CR LF, with the two
-// paths spelled as the interpreter must read them; every "%" is doubled.
-std::string SelfRemovalScript(std::string_view updaterExe, std::string_view scriptPath);
+// How often the script tries to delete the updater, each try after a pause of
+// about a second (a ping of the loopback interface: a pause that needs no
+// console and no network).
+inline constexpr int ScriptTries = 60;
 
-HandBackPlan HandBack(bool startedWithParam, std::string_view updaterExe, std::string_view targetExe,
-                      PathForms& forms);
+// The self-removal script, each line ended by CR LF, with the two paths
+// spelled as the interpreter must read them (every "%" doubled): it deletes
+// the updater whatever its attributes, once a second until it is gone or for
+// about a minute, then itself. For plain paths of L and S characters it is
+// 2 L + S + SelfRemovalScriptFixedSize bytes long.
+std::string SelfRemovalScript(std::string_view updaterExe, std::string_view scriptPath);
+inline constexpr std::size_t SelfRemovalScriptFixedSize = 133;
+
+HandBackPlan HandBack(bool startedWithParam, Outcome outcome, std::string_view updaterExe,
+                      std::string_view targetExe, PathForms& forms);
 
 }  // namespace tervalon::update

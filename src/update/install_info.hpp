@@ -10,7 +10,7 @@ namespace tervalon::update {
 struct InstallInfo {
     std::string WinDir;             // the Windows directory; holds the installation record
     bool StartedWithParam = false;  // started by Tervalon, with its executable as argument 1
-    std::string InstallDir;         // trimmed, without one trailing "\"; may be empty
+    std::string InstallDir;         // trimmed, without one trailing "\"; empty when none was found
     VersionValue InstalledVersion = 0;  // 0 when the record names no readable version
     std::string RecordFile{};       // the installation record read (in WinDir, or its VirtualStore copy)
 };

@@ -19,6 +19,14 @@ constexpr bool IsArgumentSeparator(char c)
     return code >= 1 && code <= 32;
 }
 
+// Whether `installDir` holds an installation: Tervalon's executable, or its
+// "DATA" folder (which stays when a run ends with the executable still in TmpUp).
+bool HoldsAnInstallation(InstallProbe& probe, std::string_view installDir)
+{
+    return probe.FileExists(JoinPath(installDir, profile::ProgramExe)) ||
+           probe.FolderExists(JoinPath(installDir, DataFolderName));
+}
+
 // The executable path that parameter mode takes its folder from.
 std::string ExecutablePath(InstallProbe& probe, const std::string& argument1, std::string_view updaterDir)
 {
@@ -88,6 +96,9 @@ InstallInfo LoadInstallInfo(InstallProbe& probe, const RecordName& record,
         const std::string argument1 = probe.FullPath(arguments.front());
         const std::string executable = ExecutablePath(probe, argument1, FolderPart(updaterExe));
         info.InstallDir = NormaliseInstallDir(FolderPart(executable));
+        // Any argument selects this mode: a switch such as "/S" or a file dropped
+        // on the updater must not make a Downloads folder an installation.
+        if (!HoldsAnInstallation(probe, info.InstallDir)) info.InstallDir.clear();
     } else {
         info.InstallDir = NormaliseInstallDir(readRecord(InstallDirKey));
     }

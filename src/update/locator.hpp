@@ -64,7 +64,8 @@ std::string ReadInstallValue(InstallProbe& probe, std::string_view winDir, std::
 // Standalone (no argument) the folder is the record's CALE; started with an
 // argument it is the folder of argument 1 (made a full path first) when that
 // names an existing file and a "DATA" folder sits beside the updater, else the
-// updater's own folder.
+// updater's own folder; that folder must then hold Tervalon's executable or its
+// "DATA" folder, else InstallDir is empty (nothing is installed there).
 // VER is read in both modes. The record read is `recordFileFor(WinDir)` when
 // given (see record_choice.hpp), else RecordPath(WinDir).
 InstallInfo LoadInstallInfo(InstallProbe& probe, const RecordName& record = {},

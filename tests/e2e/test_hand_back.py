@@ -7,7 +7,8 @@ import time
 import unittest
 
 from harness import Scenario
-from test_update_run import INSTALL_DIR, RECORD, STANDIN, STATUS, SUCCESS, TARGET, UpdateRun
+from test_update_run import (INSTALL_DIR, INSTALLED, RECORD, STANDIN, STATUS, SUCCESS, TARGET, TEMPORARY, UPDATING,
+                             UpdateRun)
 
 ERROR_BOX = "#32770"
 NEW_CAPTION = "Tervalon 1.0098"
@@ -48,6 +49,9 @@ class HandBack(UpdateRun):
         self.scenario.wait_window(STANDIN, NEW_CAPTION)
         self.wait_removed(updater, script_for(updater))
 
+    def file_of_build_updater(self):
+        return self.scenario.build.update_exe.read_bytes()
+
     def standin_captions(self):
         return [w["caption"] for w in self.scenario.list_windows() if w["class"] == STANDIN]
 
@@ -77,20 +81,75 @@ class HandBackTest(unittest.TestCase):
             scenario.wait_window(STANDIN, NEW_CAPTION)
             script = run.file(script_for(updater))
             self.assertEqual(script, (
-                ":redo\r\n"
-                f'@del "{updater}"\r\n'
-                f'if EXIST "{updater}" GOTO redo\r\n'
-                f'@del "{script_for(updater)}"\r\n').encode("cp1252"))
+                "set n=0\r\n"
+                ":r\r\n"
+                f'%SystemRoot%\\system32\\ping -n 2 127.0.0.1>nul&del /f /a "{updater}"&set /a n+=1\r\n'
+                f'if exist "{updater}" if %n% lss 60 goto r\r\n'
+                f'del /f /a "{script_for(updater)}"\r\n').encode("cp1252"))
+            # Twice the path of the updater, once the script's, and the script's own words.
+            self.assertEqual(len(script), 2 * len(updater) + len(script_for(updater)) + 133)
             self.assertTrue(holder.running())
             run.wait_removed(updater, script_for(updater))
 
-    def test_a_read_only_updater_is_removed_all_the_same(self):
+    def test_a_read_only_hidden_system_updater_is_removed_all_the_same(self):
         with Scenario() as scenario:
             run = HandBack(self, scenario)
             updater = run.road()
             run.status()
-            self.assertEqual(scenario.start("attrib", "+r", updater).wait(30), 0)
+            self.assertEqual(scenario.start("attrib", "+r", "+h", "+s", updater).wait(30), 0)
             run.ok_hands_back(updater)
+
+    def test_a_rename_that_keeps_failing_keeps_the_updater_and_a_second_run_completes(self):
+        with Scenario() as scenario:
+            run = HandBack(self, scenario)
+            run.install()
+            updater = run.copy_updater()
+            # Tervalon takes its time to exit; meanwhile the new release is written
+            # to TmpUp, and a scanner holds it, undeletable and unrenamable, for long.
+            scenario.start(TARGET, "/update", updater, "/linger", "8000", name="tervalon")
+            deadline = time.monotonic() + 30
+            while run.file(TEMPORARY) != run.payload and time.monotonic() < deadline:
+                time.sleep(0.1)
+            self.assertEqual(run.file(TEMPORARY), run.payload, "the new release was not written")
+            scanner = run.hold(TEMPORARY, 25000)
+            run.expect(run.status(timeout_ms=60000),
+                       [INSTALLED, UPDATING, ("Eroare la inlocuirea executabilului!", "red"), None])
+            self.assertIsNone(run.file(TARGET), "the old executable was to be gone")
+            # OK: the updater stays, writes no script and starts nothing.
+            scenario.press_key(STATUS, "RETURN")
+            scenario.wait_gone(STATUS)
+            time.sleep(2)
+            self.assertEqual(run.standin_captions(), [])
+            self.assertEqual(run.file(updater), run.file_of_build_updater())
+            self.assertIsNone(run.file(script_for(updater)))
+            # Once the scanner lets go, running the updater again puts TmpUp in place.
+            scanner.wait(40)
+            scenario.start(updater, TARGET, name="update")
+            run.expect(run.status(), [INSTALLED, UPDATING, None, SUCCESS])
+            self.assertEqual(run.file(TARGET), run.payload)
+            self.assertIsNone(run.file(TEMPORARY))
+            run.ok_hands_back(updater)
+
+    def test_an_installation_folder_of_250_characters_is_updated_with_nothing_left_behind(self):
+        with Scenario() as scenario:
+            run = HandBack(self, scenario)
+            # TmpUp fits the classic 260-character limit, Tervalon.exe and update.exe do not.
+            install_dir = "C:\\" + "\\".join(["Tervalon " + "x" * 60] * 3)
+            install_dir += "\\" + "y" * (250 - len(install_dir) - 1)
+            self.assertEqual(len(install_dir), 250)
+            run.install(folder=install_dir)
+            updater = run.copy_updater(install_dir + r"\update.exe")
+            # Started as Tervalon starts it (no program can be started from such a
+            # path by the classic rules, so the stand-in cannot do it here).
+            scenario.start(updater, install_dir + r"\Tervalon.exe", name="update")
+            self.assertEqual(run.status()[3], (SUCCESS, False))
+            self.assertEqual(run.file(install_dir + r"\Tervalon.exe"), run.payload)
+            # Under Wine the new Tervalon is not started from a path this long (it
+            # needs the short form); only the updater's removal is watched here.
+            scenario.press_key(STATUS, "RETURN")
+            run.wait_removed(updater, script_for(updater))
+            left = sorted(p.name for p in scenario.host_path(install_dir).iterdir())
+            self.assertEqual(left, ["DATA", "Tervalon.exe"])
 
     def test_paths_with_blanks_never_start_a_shorter_name(self):
         with Scenario() as scenario:

@@ -149,6 +149,34 @@ class UpdateRunTest(unittest.TestCase):
                     for left in (r"C:\Tervalon.exe", r"C:\TmpUp", r"Z:\Tervalon.exe", r"Z:\TmpUp"):
                         self.assertIsNone(run.file(left), left)
 
+    def test_a_switch_in_a_downloads_folder_writes_nothing(self):
+        # Tervalon is installed, but the updater is run from a Downloads folder
+        # with a switch, as administrators try on every updater.
+        with Scenario() as scenario:
+            run = UpdateRun(self, scenario)
+            run.install()
+            downloads = r"C:\users\Public\Downloads"
+            updater = run.start("/S", updater=downloads + r"\update.exe", cwd=downloads)
+            run.expect(run.status(), [None, ("Programul Tervalon nu este instalat!", "red"), None, None])
+            self.assertEqual(sorted(p.name for p in scenario.host_path(downloads).iterdir()), ["update.exe"])
+            run.press_ok(updater)
+            for name in ("Tervalon.exe", "TmpUp"):
+                self.assertIsNone(run.file(downloads + "\\" + name))
+            self.assertEqual(run.file(TARGET), run.old)
+
+    def test_a_file_dropped_on_the_updater_changes_nothing_in_its_folder(self):
+        # The updater lies in the installation, beside DATA; a document from
+        # another folder is dropped on it.
+        with Scenario() as scenario:
+            run = UpdateRun(self, scenario)
+            run.install()
+            scenario.write_file(r"C:\Docs\scrisoare.txt", "Draga Ana,")
+            updater = run.start(r"C:\Docs\scrisoare.txt")
+            run.expect(run.status(), [None, ("Programul Tervalon nu este instalat!", "red"), None, None])
+            run.press_ok(updater)
+            self.assertEqual(sorted(p.name for p in scenario.host_path(r"C:\Docs").iterdir()), ["scrisoare.txt"])
+            self.assertEqual(run.file(TARGET), run.old)
+
     def test_argument_given_relative_drive_relative_or_with_slashes(self):
         # Started from the installation folder with DATA beside the updater:
         # each form names C:\Tervalon\Tervalon.exe once made a full path.

@@ -72,15 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         Require(system.keysRead.size() == 1, "parameter mode never reads CALE");
         const std::string argument = system.FullPath(arguments.front());
-        Require(system.fileTests == std::vector<std::string>{argument}, "argument 1, as a full path, is tested");
-        Require(system.folderTests.size() == (system.argumentIsFile ? 1u : 0u),
-                "DATA is tested only beside an existing file");
+        Require(!system.fileTests.empty() && system.fileTests.front() == argument,
+                "argument 1, as a full path, is tested first");
         if (system.argumentIsFile)
             Require(system.folderTests.front() == updaterDir + "DATA", "DATA is looked for beside the updater");
+        else
+            Require(system.folderTests.size() <= 1, "DATA beside the updater is tested only for an existing file");
         const bool trusted = system.argumentIsFile && system.dataFolder;
-        const std::string expected = NormaliseInstallDir(trusted ? FolderPart(argument) : std::string_view(updaterDir));
-        Require(info.InstallDir == expected, "parameter mode: the folder of argument 1 or of the updater",
-                info.InstallDir);
+        const std::string chosen = NormaliseInstallDir(trusted ? FolderPart(argument) : std::string_view(updaterDir));
+        Require(system.fileTests.size() == 2 && system.fileTests.back() == JoinPath(chosen, profile::ProgramExe),
+                "the chosen folder is asked for Tervalon's executable", system.fileTests.back());
+        // The made-up system answers every file test alike, and every folder test.
+        const bool holdsTervalon = system.argumentIsFile || system.dataFolder;
+        Require(info.InstallDir == (holdsTervalon ? chosen : std::string()),
+                "parameter mode: the folder of argument 1 or of the updater, when it holds Tervalon", info.InstallDir);
     }
     // Whatever the inputs, the folder carries no blank at its start and no
     // trailing backslash unless a second one stood before it.

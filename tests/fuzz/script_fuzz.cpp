@@ -40,19 +40,19 @@ std::optional<std::string> ExpandPercents(std::string_view line)
     return out;
 }
 
-// The quoted argument of `line` after `before`, ending at the next quote, with
-// exactly `after` behind it.
+// The quoted argument of `line` between `before` and `after` (which hold the
+// quotes), read as the interpreter reads it. Only the argument is expanded
+// here: the rest of the line is the script's own, with its own "%n%".
 std::optional<std::string> QuotedArgument(std::string_view line, std::string_view before, std::string_view after)
 {
-    const std::optional<std::string> expanded = ExpandPercents(line);
-    if (!expanded || !expanded->starts_with(before)) return std::nullopt;
-    const std::string_view rest = std::string_view(*expanded).substr(before.size());
-    const std::size_t quote = rest.find('"');
-    if (quote == std::string_view::npos || rest.substr(quote + 1) != after) return std::nullopt;
-    return std::string(rest.substr(0, quote));
+    if (line.size() < before.size() + after.size() || !line.starts_with(before) || !line.ends_with(after))
+        return std::nullopt;
+    const std::string_view argument = line.substr(before.size(), line.size() - before.size() - after.size());
+    if (argument.find('"') != std::string_view::npos) return std::nullopt;
+    return ExpandPercents(argument);
 }
 
-// The script's lines, or nothing when it is not four lines ended by CR LF.
+// The script's lines, or nothing when it is not made of lines ended by CR LF.
 std::vector<std::string_view> Lines(std::string_view script)
 {
     std::vector<std::string_view> lines;
@@ -69,14 +69,16 @@ std::vector<std::string_view> Lines(std::string_view script)
 void ReadsBack(std::string_view script, std::string_view updater, std::string_view self)
 {
     const std::vector<std::string_view> lines = Lines(script);
-    Require(lines.size() == 4 && lines[0] == ":redo", "four lines, the first the label", script);
+    Require(lines.size() == 5 && lines[0] == "set n=0" && lines[1] == ":r", "five lines, the count and the label",
+            script);
     for (std::string_view line : lines) Require(line.size() <= MaxBatchLine, "lines the interpreter reads whole");
-    const auto deleted = QuotedArgument(lines[1], "@del \"", "");
-    const auto tested = QuotedArgument(lines[2], "if EXIST \"", " GOTO redo");
-    const auto removed = QuotedArgument(lines[3], "@del \"", "");
-    Require(deleted && *deleted == updater, "the delete names the updater", lines[1]);
-    Require(tested && *tested == updater, "the test names the updater", lines[2]);
-    Require(removed && *removed == self, "the last delete names the script", lines[3]);
+    const auto deleted =
+        QuotedArgument(lines[2], "%SystemRoot%\\system32\\ping -n 2 127.0.0.1>nul&del /f /a \"", "\"&set /a n+=1");
+    const auto tested = QuotedArgument(lines[3], "if exist \"", "\" if %n% lss 60 goto r");
+    const auto removed = QuotedArgument(lines[4], "del /f /a \"", "\"");
+    Require(deleted && *deleted == updater, "the delete names the updater", lines[2]);
+    Require(tested && *tested == updater, "the test names the updater", lines[3]);
+    Require(removed && *removed == self, "the last delete names the script", lines[4]);
 }
 
 // Path forms as a made-up system gives them: the OEM form exact or missing,
@@ -118,14 +120,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MadeUpForms forms;
     forms.oemExact = oemExact;
     if (hasShortForm) forms.shortForm = other;
-    const HandBackPlan plan = HandBack(true, updater, "C:\\Tervalon\\Tervalon.exe", forms);
-    Require(!plan.actions.empty() && plan.actions.front().kind == HandBackAction::Kind::WriteScript,
-            "the script is written first");
+    const HandBackPlan plan = HandBack(true, Outcome::Replaced, updater, "C:\\Tervalon\\Tervalon.exe", forms);
+    Require(plan.actions.size() >= 2 && plan.actions[0].kind == HandBackAction::Kind::ClearAttributes &&
+                plan.actions[1].kind == HandBackAction::Kind::WriteScript,
+            "the attributes are cleared, then the script is written");
     const std::string scriptPath = ScriptPathFor(updater);
-    Require(plan.actions.front().path == scriptPath, "the script sits beside the updater", scriptPath);
-    if (oemExact)
-        ReadsBack(plan.actions.front().text, updater, scriptPath);
+    Require(plan.actions[1].path == scriptPath, "the script sits beside the updater", scriptPath);
+    if (oemExact && updater.size() < InterpreterPathLimit && scriptPath.size() < InterpreterPathLimit)
+        ReadsBack(plan.actions[1].text, updater, scriptPath);
     else
-        Require(Lines(plan.actions.front().text).size() == 4, "always four lines", plan.actions.front().text);
+        Require(Lines(plan.actions[1].text).size() == 5, "always five lines", plan.actions[1].text);
     return 0;
 }

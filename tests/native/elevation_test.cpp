@@ -206,21 +206,20 @@ TEST(ElevatedHandBack, TheCopyWritesTheScriptButLeavesTervalonToTheFirstCopy)
 {
     update::PathsAsTheyAre forms;
     const std::string updater = Dir + "\\update.exe";
-    const update::HandBackPlan usual = update::HandBack(true, updater, Target, forms);
+    const update::HandBackPlan usual = update::HandBack(true, update::Outcome::Replaced, updater, Target, forms);
     const update::ElevatedHandBack copy = update::ForElevatedCopy(usual);
 
     using Kind = update::HandBackAction::Kind;
     EXPECT_EQ(copy.exitCode, update::StartTervalonExitCode);
-    EXPECT_FALSE(copy.plan.standalone);
+    EXPECT_FALSE(copy.plan.justEnd);
     std::vector<update::HandBackAction> expected;
     for (const auto& action : usual.actions)
         if (action.kind != Kind::StartNormal && action.kind != Kind::ExitProcess) expected.push_back(action);
     EXPECT_EQ(copy.plan.actions, expected);
     // The script is still the copy's to write and start.
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(expected.front().kind, Kind::WriteScript);
-    EXPECT_TRUE(std::any_of(expected.begin(), expected.end(),
-                            [](const auto& action) { return action.kind == Kind::StartScript; }));
+    for (const Kind kind : {Kind::WriteScript, Kind::StartScript})
+        EXPECT_TRUE(std::any_of(expected.begin(), expected.end(),
+                                [kind](const auto& action) { return action.kind == kind; }));
     // And the first copy, told so by the exit code, starts it.
     EXPECT_EQ(update::AfterElevatedCopy({true, copy.exitCode}, true, Target).startTervalon, Target);
 }
@@ -228,7 +227,7 @@ TEST(ElevatedHandBack, TheCopyWritesTheScriptButLeavesTervalonToTheFirstCopy)
 TEST(ElevatedHandBack, NothingToStartTellsTheFirstCopyToStartNothing)
 {
     update::PathsAsTheyAre forms;
-    const update::ElevatedHandBack copy = update::ForElevatedCopy(update::HandBack(true, Dir + "\\update.exe", "", forms));
+    const update::ElevatedHandBack copy = update::ForElevatedCopy(update::HandBack(true, update::Outcome::ExtractionFailed, Dir + "\\update.exe", "", forms));
     EXPECT_NE(copy.exitCode, update::StartTervalonExitCode);
     EXPECT_TRUE(update::AfterElevatedCopy({true, copy.exitCode}, true, Target).startTervalon.empty());
 }
@@ -236,8 +235,8 @@ TEST(ElevatedHandBack, NothingToStartTellsTheFirstCopyToStartNothing)
 TEST(ElevatedHandBack, StandaloneStaysAPlainEnd)
 {
     update::PathsAsTheyAre forms;
-    const update::ElevatedHandBack copy = update::ForElevatedCopy(update::HandBack(false, "C:\\update.exe", Target, forms));
-    EXPECT_TRUE(copy.plan.standalone);
+    const update::ElevatedHandBack copy = update::ForElevatedCopy(update::HandBack(false, update::Outcome::Replaced, "C:\\update.exe", Target, forms));
+    EXPECT_TRUE(copy.plan.justEnd);
     EXPECT_TRUE(copy.plan.actions.empty());
     EXPECT_NE(copy.exitCode, update::StartTervalonExitCode);
 }

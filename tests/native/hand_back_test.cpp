@@ -41,8 +41,10 @@ public:
 // expanded, so it fails the test.
 std::string ReadBackQuoted(std::string_view line, std::string_view before)
 {
-    EXPECT_TRUE(line.starts_with(before)) << line;
-    const std::size_t open = before.size() - 1;
+    const std::size_t at = line.find(before);
+    EXPECT_NE(at, std::string_view::npos) << line;
+    if (at == std::string_view::npos) return {};
+    const std::size_t open = at + before.size() - 1;
     const std::size_t close = line.find('"', open + 1);
     std::string read;
     for (std::size_t at = open + 1; at < close; ++at) {
@@ -69,30 +71,75 @@ std::vector<std::string> Lines(const std::string& script)
 TEST(HandBack, StartedByAUserTheProgramJustEnds)
 {
     PathsAsTheyAre forms;
-    const HandBackPlan plan = HandBack(false, "C:\\Temp\\update.exe", "C:\\Tervalon\\Tervalon.exe", forms);
-    EXPECT_TRUE(plan.standalone);
+    const HandBackPlan plan =
+        HandBack(false, Outcome::Replaced, "C:\\Temp\\update.exe", "C:\\Tervalon\\Tervalon.exe", forms);
+    EXPECT_TRUE(plan.justEnd);
     EXPECT_TRUE(plan.actions.empty());
 }
 
-TEST(HandBack, StartedByTervalonWritesTheScriptStartsItInItsFolderThenTervalonAndStops)
+// The script as the interpreter gets it for plain paths.
+std::string ScriptFor(const std::string& exe, const std::string& script)
+{
+    return "set n=0\r\n"
+           ":r\r\n"
+           "%SystemRoot%\\system32\\ping -n 2 127.0.0.1>nul&del /f /a \"" + exe + "\"&set /a n+=1\r\n"
+           "if exist \"" + exe + "\" if %n% lss 60 goto r\r\n"
+           "del /f /a \"" + script + "\"\r\n";
+}
+
+TEST(HandBack, StartedByTervalonClearsTheAttributesWritesTheScriptStartsItThenTervalonAndStops)
 {
     FakePathForms forms;
-    const HandBackPlan plan = HandBack(true, "C:\\Temp\\update.exe", "C:\\Tervalon\\Tervalon.exe", forms);
-    const std::string script =
-        ":redo\r\n"
-        "@del \"C:\\Temp\\update.exe\"\r\n"
-        "if EXIST \"C:\\Temp\\update.exe\" GOTO redo\r\n"
-        "@del \"C:\\Temp\\suicide.bat\"\r\n";
-    EXPECT_EQ(script.size(), 103u);
-    EXPECT_FALSE(plan.standalone);
+    const HandBackPlan plan =
+        HandBack(true, Outcome::Replaced, "C:\\Temp\\update.exe", "C:\\Tervalon\\Tervalon.exe", forms);
+    const std::string script = ScriptFor("C:\\Temp\\update.exe", "C:\\Temp\\suicide.bat");
+    EXPECT_EQ(script.size(), 2 * 18 + 19 + SelfRemovalScriptFixedSize);
+    EXPECT_EQ(script.size(), 188u);
+    EXPECT_FALSE(plan.justEnd);
     const std::vector<HandBackAction> expected{
+        {Kind::ClearAttributes, "C:\\Temp\\update.exe", ""},
         {Kind::WriteScript, "C:\\Temp\\suicide.bat", script},
-        {Kind::ClearReadOnly, "C:\\Temp\\update.exe", ""},
         {Kind::StartScript, "C:\\Temp\\", ".\\suicide.bat"},
         {Kind::StartNormal, "C:\\Tervalon\\Tervalon.exe", ""},
         {Kind::ExitProcess, "", ""},
     };
     EXPECT_EQ(plan.actions, expected);
+}
+
+// Started by Tervalon, the updater goes only when a whole Tervalon is in place
+// or was never touched; with the old executable deleted and the new one still
+// in TmpUp it stays, starts nothing and writes nothing, so that it can be run again.
+TEST(HandBack, TheUpdaterStaysOnlyWhenTheRunLeftNoWholeTervalon)
+{
+    struct Case {
+        Outcome outcome;
+        const char* targetExe;
+        bool removesItself;
+        bool startsTervalon;
+    };
+    const Case cases[] = {
+        {Outcome::NotInstalled, "", true, false},
+        {Outcome::AlreadyCurrent, "", true, false},
+        {Outcome::TemporaryNameBusy, "", true, false},
+        {Outcome::ExtractionFailed, "", true, false},
+        {Outcome::Replaced, "C:\\Tervalon\\Tervalon.exe", true, true},
+        {Outcome::Cancelled, "C:\\Tervalon\\Tervalon.exe", true, true},
+        {Outcome::RenameFailed, "C:\\Tervalon\\Tervalon.exe", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.outcome));
+        EXPECT_EQ(LeavesTervalonWhole(c.outcome), c.removesItself);
+        PathsAsTheyAre forms;
+        const HandBackPlan plan = HandBack(true, c.outcome, "C:\\Tervalon\\update.exe", c.targetExe, forms);
+        EXPECT_EQ(plan.justEnd, !c.removesItself);
+        std::vector<Kind> kinds;
+        for (const HandBackAction& action : plan.actions) kinds.push_back(action.kind);
+        std::vector<Kind> expected;
+        if (c.removesItself) expected = {Kind::ClearAttributes, Kind::WriteScript, Kind::StartScript};
+        if (c.startsTervalon) expected.push_back(Kind::StartNormal);
+        if (c.removesItself) expected.push_back(Kind::ExitProcess);
+        EXPECT_EQ(kinds, expected);
+    }
 }
 
 TEST(HandBack, ScriptBesideTheUpdaterAndHowTheInterpreterFindsIt)
@@ -127,11 +174,12 @@ TEST(HandBack, ScriptSizeFollowsThePathLengthsAndPathsWithBlanksAreQuoted)
     for (const std::string exe : {"C:\\update.exe", "C:\\Program Files\\Tervalon Update\\update.exe"}) {
         const std::string scriptPath = ScriptPathFor(exe);
         const std::string text = SelfRemovalScript(exe, scriptPath);
-        EXPECT_EQ(text.size(), 2 * exe.size() + scriptPath.size() + 48) << exe;
+        EXPECT_EQ(text.size(), 2 * exe.size() + scriptPath.size() + SelfRemovalScriptFixedSize) << exe;
         EXPECT_NE(text.find("\"" + exe + "\""), std::string::npos);
     }
     PathsAsTheyAre forms;
-    const HandBackPlan plan = HandBack(true, "C:\\My Files\\update.exe", "C:\\Program Files\\T\\Tervalon.exe", forms);
+    const HandBackPlan plan =
+        HandBack(true, Outcome::Replaced, "C:\\My Files\\update.exe", "C:\\Program Files\\T\\Tervalon.exe", forms);
     EXPECT_EQ(plan.actions[2].path, "C:\\My Files\\");
     EXPECT_EQ(plan.actions[3].path, "C:\\Program Files\\T\\Tervalon.exe");
 }
@@ -146,6 +194,9 @@ TEST(HandBack, BatchQuotingDoublesPercentSignsAndRefusesWhatNoQuotesCarry)
         EXPECT_FALSE(BatchQuoted(bad).has_value());
     }
 }
+
+// "C:\aaa...\" with `length` letters.
+std::string LongFolder(std::size_t length) { return "C:\\" + std::string(length, 'a') + "\\"; }
 
 TEST(HandBack, EachPathIsSpelledInTheFirstFormThatReadsBackExactly)
 {
@@ -172,6 +223,17 @@ TEST(HandBack, EachPathIsSpelledInTheFirstFormThatReadsBackExactly)
          "\\\\s\\\xC8\x9A\\update.exe"},
         {"nothing exact for the name: bytes kept", "C:\\Temp\\upd\xC8\x9Be.exe", {}, true,
          "C:\\Temp\\upd\xC8\x9Be.exe"},
+        // The interpreter's commands take no path of 260 characters or more.
+        {"259 characters: whole", LongFolder(245) + "update.exe", {}, true, LongFolder(245) + "update.exe"},
+        {"260 characters: relative to the script's folder", LongFolder(246) + "update.exe", {}, true, "update.exe"},
+        {"too long: the whole short path", LongFolder(250) + "update.exe",
+         {{LongFolder(250) + "update.exe", "C:\\AAAAAA~1\\update.exe"}}, true, "C:\\AAAAAA~1\\update.exe"},
+        {"too long: the folder's short form", LongFolder(250) + "suicide.bat", {{LongFolder(250), "C:\\AAAAAA~1\\"}},
+         true, "C:\\AAAAAA~1\\suicide.bat"},
+        {"too long, its short form too: relative", LongFolder(250) + "update.exe",
+         {{LongFolder(250) + "update.exe", LongFolder(249) + "UPDATE~1.EXE"}}, true, "update.exe"},
+        {"too long, not in its folder: bytes kept", "\\\\s\\" + std::string(250, 'a') + "\\update.exe", {}, false,
+         "\\\\s\\" + std::string(250, 'a') + "\\update.exe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -191,13 +253,18 @@ TEST(HandBack, TheInterpreterReadsBackEveryPathOfTheScriptExactly)
         SCOPED_TRACE(folder);
         FakePathForms forms;
         const std::string exe = folder + "update (2).exe";
-        const HandBackPlan plan = HandBack(true, exe, "C:\\T\\Tervalon.exe", forms);
-        const std::vector<std::string> lines = Lines(plan.actions[0].text);
-        ASSERT_EQ(lines.size(), 4u);
-        const std::string exeRead = ReadBackQuoted(lines[1], "@del \"");
-        EXPECT_EQ(exeRead, ReadBackQuoted(lines[2], "if EXIST \""));
-        EXPECT_EQ(lines[2].substr(lines[2].rfind('"')), "\" GOTO redo");
-        const std::string scriptRead = ReadBackQuoted(lines[3], "@del \"");
+        const HandBackPlan plan = HandBack(true, Outcome::Replaced, exe, "C:\\T\\Tervalon.exe", forms);
+        ASSERT_EQ(plan.actions[1].kind, Kind::WriteScript);
+        const std::vector<std::string> lines = Lines(plan.actions[1].text);
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[0], "set n=0");
+        EXPECT_EQ(lines[1], ":r");
+        EXPECT_EQ(lines[2].substr(0, lines[2].find('"')), "%SystemRoot%\\system32\\ping -n 2 127.0.0.1>nul&del /f /a ");
+        const std::string exeRead = ReadBackQuoted(lines[2], "&del /f /a \"");
+        EXPECT_EQ(lines[2].substr(lines[2].rfind('"')), "\"&set /a n+=1");
+        EXPECT_EQ(exeRead, ReadBackQuoted(lines[3], "if exist \""));
+        EXPECT_EQ(lines[3].substr(lines[3].rfind('"')), "\" if %n% lss 60 goto r");
+        const std::string scriptRead = ReadBackQuoted(lines[4], "del /f /a \"");
         EXPECT_EQ(exeRead, ScriptSpelling(exe, true, forms));
         EXPECT_EQ(scriptRead, ScriptSpelling(ScriptPathFor(exe), true, forms));
         // And what is read names the same files, taken in the script's folder.
@@ -211,7 +278,7 @@ TEST(HandBack, TheInterpreterReadsBackEveryPathOfTheScriptExactly)
 TEST(HandBack, AnEmptyTargetStartsNothingButTheScript)
 {
     PathsAsTheyAre forms;
-    const HandBackPlan plan = HandBack(true, "C:\\Temp\\update.exe", "", forms);
+    const HandBackPlan plan = HandBack(true, Outcome::AlreadyCurrent, "C:\\Temp\\update.exe", "", forms);
     ASSERT_EQ(plan.actions.size(), 4u);
     EXPECT_EQ(plan.actions[2].kind, Kind::StartScript);
     EXPECT_EQ(plan.actions[3].kind, Kind::ExitProcess);

@@ -93,39 +93,37 @@ struct ModeCase {
     std::set<std::string> folders;
     bool startedWithParam;
     const char* installDir;
-    bool dataTested;  // whether "DATA" beside the updater was looked for
 };
 
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
+// The updater lies in D:\Kit; a "DATA" folder beside it makes argument 1 trusted.
 const ModeCase ModeCases[] = {
-    {"NoArgument", "update.exe", {}, {"D:\\Kit\\DATA"}, false, "C:\\FromRecord", false},
+    {"NoArgument", "update.exe", {}, {"D:\\Kit\\DATA"}, false, "C:\\FromRecord"},
     {"ExistingExeWithData", "update.exe C:\\Tervalon\\Tervalon.exe", {"C:\\Tervalon\\Tervalon.exe"},
-     {"D:\\Kit\\DATA"}, true, "C:\\Tervalon", true},
-    {"ExistingExeWithoutData", "update.exe C:\\Tervalon\\Tervalon.exe", {"C:\\Tervalon\\Tervalon.exe"},
-     {"C:\\Tervalon\\DATA"}, true, "D:\\Kit", true},
-    {"FileOfAnotherName", "update.exe C:\\Tervalon\\Altceva.txt", {"C:\\Tervalon\\Altceva.txt"},
-     {"D:\\Kit\\DATA"}, true, "C:\\Tervalon", true},
-    {"ArgumentIsAFolder", "update.exe C:\\Tervalon", {}, {"C:\\Tervalon", "D:\\Kit\\DATA"}, true, "D:\\Kit",
-     false},
-    {"MissingPath", "update.exe C:\\Tervalon\\Tervalon.exe", {}, {"D:\\Kit\\DATA"}, true, "D:\\Kit", false},
+     {"D:\\Kit\\DATA"}, true, "C:\\Tervalon"},
+    {"ExistingExeWithoutData", "update.exe C:\\Tervalon\\Tervalon.exe",
+     {"C:\\Tervalon\\Tervalon.exe", "D:\\Kit\\Tervalon.exe"}, {"C:\\Tervalon\\DATA"}, true, "D:\\Kit"},
+    {"FileOfAnotherName", "update.exe C:\\Tervalon\\Altceva.txt",
+     {"C:\\Tervalon\\Altceva.txt", "C:\\Tervalon\\Tervalon.exe"}, {"D:\\Kit\\DATA"}, true, "C:\\Tervalon"},
+    {"ArgumentIsAFolder", "update.exe C:\\Tervalon", {}, {"C:\\Tervalon", "D:\\Kit\\DATA"}, true, "D:\\Kit"},
+    {"MissingPath", "update.exe C:\\Tervalon\\Tervalon.exe", {}, {"D:\\Kit\\DATA"}, true, "D:\\Kit"},
     // Argument 1 is made a full path first (the current folder is C:\Tervalon).
     {"BareFileName", "update.exe Tervalon.exe", {"C:\\Tervalon\\Tervalon.exe"}, {"D:\\Kit\\DATA"}, true,
-     "C:\\Tervalon", true},
+     "C:\\Tervalon"},
     {"RelativeWithFolderPart", "update.exe Prog\\Tervalon.exe", {"C:\\Tervalon\\Prog\\Tervalon.exe"},
-     {"D:\\Kit\\DATA"}, true, "C:\\Tervalon\\Prog", true},
+     {"D:\\Kit\\DATA"}, true, "C:\\Tervalon\\Prog"},
     {"DriveRelative", "update.exe C:Tervalon.exe", {"C:\\Tervalon\\Tervalon.exe"}, {"D:\\Kit\\DATA"}, true,
-     "C:\\Tervalon", true},
+     "C:\\Tervalon"},
     {"ForwardSlashes", "update.exe C:/Tervalon/Tervalon.exe", {"C:\\Tervalon\\Tervalon.exe"},
-     {"D:\\Kit\\DATA"}, true, "C:\\Tervalon", true},
-    {"RelativeNamingNothing", "update.exe Tervalon.exe", {"Tervalon.exe"}, {"D:\\Kit\\DATA"}, true, "D:\\Kit",
-     false},
+     {"D:\\Kit\\DATA"}, true, "C:\\Tervalon"},
+    {"RelativeNamingNothing", "update.exe Tervalon.exe", {"Tervalon.exe"}, {"D:\\Kit\\DATA"}, true, "D:\\Kit"},
     {"QuotedPathWithBlanks", "update.exe \"C:\\Program Files\\Tervalon\\Tervalon.exe\"",
-     {"C:\\Program Files\\Tervalon\\Tervalon.exe"}, {"D:\\Kit\\DATA"}, true, "C:\\Program Files\\Tervalon", true},
+     {"C:\\Program Files\\Tervalon\\Tervalon.exe"}, {"D:\\Kit\\DATA"}, true, "C:\\Program Files\\Tervalon"},
     // Without quotes the path is cut at its first blank and names nothing.
     {"UnquotedPathWithBlanks", "update.exe C:\\Program Files\\Tervalon\\Tervalon.exe",
-     {"C:\\Program Files\\Tervalon\\Tervalon.exe"}, {"D:\\Kit\\DATA"}, true, "D:\\Kit", false},
-    {"EmptyQuotesOnly", "update.exe \"\"", {}, {"D:\\Kit\\DATA"}, false, "C:\\FromRecord", false},
+     {"C:\\Program Files\\Tervalon\\Tervalon.exe"}, {"D:\\Kit\\DATA"}, true, "D:\\Kit"},
+    {"EmptyQuotesOnly", "update.exe \"\"", {}, {"D:\\Kit\\DATA"}, false, "C:\\FromRecord"},
 };
 
 class LocatorMode : public testing::TestWithParam<ModeCase> {};
@@ -146,8 +144,6 @@ TEST_P(LocatorMode, ChoosesTheFolderAndReadsTheRecord)
     EXPECT_EQ(info.StartedWithParam, c.startedWithParam);
     EXPECT_EQ(info.InstallDir, c.installDir);
     EXPECT_EQ(info.InstalledVersion, 10097);  // from the record in both modes
-    EXPECT_EQ(system.folderTests, c.dataTested ? std::vector<std::string>{"D:\\Kit\\DATA"}
-                                               : std::vector<std::string>{});
     // CALE only standalone, then VER; only VER with a parameter. Always the record's own place.
     const std::vector<std::string> expectedKeys =
         c.startedWithParam ? std::vector<std::string>{"VER"} : std::vector<std::string>{"CALE", "VER"};
@@ -166,9 +162,73 @@ TEST(Locator, UpdaterAtADriveRootGivesTheDriveWithoutBackslash)
     FakeSystem system;
     system.updaterExe = "D:\\update.exe";
     system.commandLine = "D:\\update.exe C:\\Tervalon\\Tervalon.exe";
-    system.files = {"C:\\Tervalon\\Tervalon.exe"};
+    system.files = {"C:\\Tervalon\\Tervalon.exe", "D:\\Tervalon.exe"};
     EXPECT_EQ(update::LoadInstallInfo(system).InstallDir, "D:");
     EXPECT_EQ(system.folderTests, std::vector<std::string>{"D:\\DATA"});
+}
+
+// ---- Started with an argument, only a real installation counts ----------------------
+
+struct InstallationCase {
+    const char* name;
+    const char* updaterExe;
+    const char* commandLine;
+    std::set<std::string> files;
+    std::set<std::string> folders;
+    const char* installDir;  // empty: nothing is installed where the rules point
+};
+
+void PrintTo(const InstallationCase& c, std::ostream* os) { *os << c.name; }
+
+const InstallationCase InstallationCases[] = {
+    {"ExecutableInTheChosenFolder", "C:\\Tervalon\\update.exe", "update.exe C:\\Tervalon\\Tervalon.exe",
+     {"C:\\Tervalon\\Tervalon.exe"}, {"C:\\Tervalon\\DATA"}, "C:\\Tervalon"},
+    // Cut short between the delete and the rename: only DATA and TmpUp are left.
+    {"OnlyDataInTheChosenFolder", "C:\\Tervalon\\update.exe", "update.exe C:\\Tervalon\\Tervalon.exe",
+     {"C:\\Tervalon\\TmpUp"}, {"C:\\Tervalon\\DATA"}, "C:\\Tervalon"},
+    {"SwitchInADownloadsFolder", "C:\\Users\\ana\\Downloads\\update.exe", "update.exe /S",
+     {"C:\\Users\\ana\\Downloads\\update.exe"}, {}, ""},
+    {"SwitchBesideAnInstallation", "C:\\Tervalon\\update.exe", "update.exe /S", {"C:\\Tervalon\\Tervalon.exe"},
+     {}, "C:\\Tervalon"},
+    // The updater lies in the installation; the file dropped on it in another folder.
+    {"FileDroppedFromAnotherFolder", "C:\\Tervalon\\update.exe", "update.exe C:\\Docs\\scrisoare.txt",
+     {"C:\\Docs\\scrisoare.txt", "C:\\Tervalon\\Tervalon.exe"}, {"C:\\Tervalon\\DATA"}, ""},
+    {"FileDroppedWithoutData", "C:\\Users\\ana\\Downloads\\update.exe",
+     "update.exe C:\\Docs\\scrisoare.txt", {"C:\\Docs\\scrisoare.txt"}, {}, ""},
+    {"AFolderNamedLikeTheExecutableIsNone", "C:\\Tervalon\\update.exe", "update.exe /S", {},
+     {"C:\\Tervalon\\Tervalon.exe"}, ""},
+    {"DataAsAFileIsNone", "C:\\Tervalon\\update.exe", "update.exe /S", {"C:\\Tervalon\\DATA"}, {}, ""},
+};
+
+class LocatorInstallation : public testing::TestWithParam<InstallationCase> {};
+
+TEST_P(LocatorInstallation, StartedWithAnArgumentTheFolderMustHoldTervalon)
+{
+    const InstallationCase& c = GetParam();
+    FakeSystem system;
+    system.updaterExe = c.updaterExe;
+    system.commandLine = c.commandLine;
+    system.files = c.files;
+    system.folders = c.folders;
+    system.SetRecordValue("CALE", "C:\\Tervalon");
+    system.SetRecordValue("VER", "1.0097");
+
+    const InstallInfo info = update::LoadInstallInfo(system);
+
+    EXPECT_TRUE(info.StartedWithParam);
+    EXPECT_EQ(info.InstallDir, c.installDir);
+    EXPECT_EQ(info.InstalledVersion, 10097);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LocatorInstallation, testing::ValuesIn(InstallationCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Locator, StartedByAUserTheRecordIsTrustedAsBefore)
+{
+    FakeSystem system;  // nothing at all on disk
+    system.SetRecordValue("CALE", "C:\\Tervalon");
+    system.SetRecordValue("VER", "1.0097");
+    EXPECT_EQ(update::LoadInstallInfo(system).InstallDir, "C:\\Tervalon");
 }
 
 // ---- What the record's values turn into -------------------------------------------

@@ -243,8 +243,8 @@ TEST_F(FileSystemTest, AScriptThatCannotBeWrittenIsAnErrorNamingItsPath)
 {
     ASSERT_TRUE(CreateDirectoryA(Path("suicide.bat").c_str(), nullptr));
     SystemPathForms forms;
-    HandBackPlan plan = HandBack(true, Path("update.exe"), "", forms);
-    plan.actions.resize(1);  // only the script: nothing is started, the test goes on
+    HandBackPlan plan = HandBack(true, Outcome::Replaced, Path("update.exe"), "", forms);
+    plan.actions.resize(2);  // up to the script: nothing is started, the test goes on
     const std::optional<HandBackFailure> failure = RunHandBack(plan);
     ASSERT_TRUE(failure) << "no error";
     const std::string& message = failure->text;
@@ -261,10 +261,11 @@ TEST_F(FileSystemTest, TheScriptIsWrittenByteForByteAndReplacesAnOldOneEvenReadO
         ASSERT_TRUE(files.WriteNewFile(Path("suicide.bat"), Bytes(std::string(500, 'x'))));
         ASSERT_TRUE(SetFileAttributesA(Path("suicide.bat").c_str(), attributes));
         SystemPathForms forms;
-        HandBackPlan plan = HandBack(true, Path("update.exe"), "", forms);
-        plan.actions.resize(1);
+        HandBackPlan plan = HandBack(true, Outcome::Replaced, Path("update.exe"), "", forms);
+        plan.actions.resize(2);  // up to the script
+        ASSERT_EQ(plan.actions[1].kind, HandBackAction::Kind::WriteScript);
         EXPECT_FALSE(RunHandBack(plan));
-        EXPECT_EQ(ReadAll(Path("suicide.bat")), plan.actions[0].text);
+        EXPECT_EQ(ReadAll(Path("suicide.bat")), plan.actions[1].text);
         EXPECT_EQ(GetFileAttributesA(Path("suicide.bat").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     }
 }

@@ -449,8 +449,9 @@ const ProgramCase ProgramCases[] = {
     {"EmptyQuotesOnly", "kit", "\"\"", "", Record, false, "<T>\\From Record", 10097},
     {"ExeWithData", "kit", TervalonExe, "", Record, true, "<T>\\Tervalon Folder", 10097},
     {"ExeWithDataNoRecord", "kit", TervalonExe, "", std::nullopt, true, "<T>\\Tervalon Folder", 0},
-    {"ExeWithoutData", "bare", TervalonExe, "", Record, true, "<T>\\bare", 10097},
-    {"DataIsAFile", "datafile", TervalonExe, "", Record, true, "<T>\\datafile", 10097},
+    // The updater's own folder holds no Tervalon either: nothing is installed there.
+    {"ExeWithoutData", "bare", TervalonExe, "", Record, true, "", 10097},
+    {"DataIsAFile", "datafile", TervalonExe, "", Record, true, "", 10097},
     {"DataInOtherLetterCase", "case", TervalonExe, "", Record, true, "<T>\\Tervalon Folder", 10097},
     {"FileOfAnotherName", "kit", "\"<T>\\Tervalon Folder\\Alt.dat\"", "", Record, true, "<T>\\Tervalon Folder",
      10097},

@@ -42,12 +42,17 @@ std::optional<HandBackFailure> WriteScript(const std::string& path, const std::s
     return std::nullopt;
 }
 
-void ClearReadOnly(const std::string& path)
+// Read-only, hidden and system (copied from a CD or an archive, or hidden by
+// whoever downloaded it) would each stop a plain delete.
+void ClearAttributes(const std::string& path)
 {
+    constexpr DWORD InTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const std::wstring widePath = FileApiPath(path);
     const DWORD attributes = GetFileAttributesW(widePath.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesW(widePath.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & InTheWay)) {
+        const DWORD kept = attributes & ~InTheWay;
+        SetFileAttributesW(widePath.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL);
+    }
 }
 
 std::wstring SystemFolder()
@@ -137,10 +142,10 @@ std::optional<HandBackFailure> RunHandBack(const HandBackPlan& plan)
     using Kind = HandBackAction::Kind;
     for (const HandBackAction& action : plan.actions) {
         switch (action.kind) {
+        case Kind::ClearAttributes: ClearAttributes(action.path); break;
         case Kind::WriteScript:
             if (auto failure = WriteScript(action.path, action.text)) return failure;
             break;
-        case Kind::ClearReadOnly: ClearReadOnly(action.path); break;
         case Kind::StartScript: StartScript(action.path, action.text); break;
         case Kind::StartNormal: Start(action.path, SW_SHOWNORMAL); break;
         case Kind::ExitProcess: ExitProcess(0);
