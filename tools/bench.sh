@@ -32,7 +32,7 @@ bin=$root/build/win32
 
 tools/setup-deps.sh
 cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j2 --target update tervalon_old bench_copy_floor bench_bare_window bench_swap bench_runner \
+cmake --build --preset win32 -j2 --target update tervalon_old bench_copy_floor bench_bare_window bench_window_tree bench_swap bench_runner \
   >"$root/build/bench-build.log" 2>&1 || { tail -30 "$root/build/bench-build.log"; exit 1; }
 mkdir -p "$out"
 
@@ -88,7 +88,7 @@ wineserver -w
 
 bench=$prefix/drive_c/bench
 mkdir -p "$bench/bin" "$bench/inst/DATA" "$bench/swap"
-cp "$bin"/bench/bench_{copy_floor,bare_window,swap,runner}.exe "$bench/bin/"
+cp "$bin"/bench/bench_{copy_floor,bare_window,window_tree,swap,runner}.exe "$bench/bin/"
 cp "$bin/dist/update.exe" "$bench/inst/"
 cp "$bin/payload/Tervalon.exe" "$bench/payload.bin"
 cp "$bin/standin/tervalon_old.exe" "$bench/old.exe"
@@ -109,6 +109,7 @@ if ! wine 'C:\bench\bin\bench_runner.exe' "$rounds" 'C:\bench\samples.txt' "${ru
   exit 1
 fi
 cp "$bench/samples.txt" "$out/samples.txt"
+cp "$bench/window_tree.txt" "$out/window_tree.txt"
 
 python3 tools/bench/report.py --samples "$out/samples.txt" --updater "$bench/inst/update.exe" \
   --payload "$bench/payload.bin" --objdump i686-w64-mingw32-objdump --rounds "$rounds" --commit "$commit" \
