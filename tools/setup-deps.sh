@@ -4,6 +4,7 @@
 # and for releases osslsigncode and openssl (signing, and the signing tests),
 # and clang with its runtime (libFuzzer, sanitizers) for the fuzz targets.
 # Idempotent and quick when everything is already there.
+#   tools/setup-deps.sh --plotting   installs only gnuplot, for tools/bench.sh --plot
 set -euo pipefail
 
 need=()
@@ -12,6 +13,7 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 packages=(cmake make g++ googletest libgtest-dev g++-mingw-w64-i686-win32
           wine wine32:i386 xvfb xauth x11-utils imagemagick python3 osslsigncode openssl
           clang libclang-rt-14-dev)
+if [ "${1:-}" = --plotting ]; then packages=(gnuplot-nox); fi
 for p in "${packages[@]}"; do have_pkg "$p" || need+=("$p"); done
 [ ${#need[@]} -eq 0 ] && exit 0
 
