@@ -19,9 +19,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cwchar>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -200,8 +200,8 @@ std::string ControlText(HWND window, int row)
     return text;
 }
 
-// One line per window: its depth, class, styles, identifier, place within the
-// form (or its size, for the owner) and text; the owner (the task-bar window)
+// One line per window, indented by its depth: its class, styles, identifier,
+// place within the form (or its size, for the owner) and text; the owner (the task-bar window)
 // first, then the form and its controls in the order the system keeps them.
 void DescribeWindow(HWND window, int depth, HWND form, std::string& out)
 {
@@ -216,8 +216,8 @@ void DescribeWindow(HWND window, int depth, HWND form, std::string& out)
                   static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)),
                   static_cast<unsigned long>(GetWindowLongW(window, GWL_EXSTYLE)), GetDlgCtrlID(window),
                   depth > 0 ? r.left : 0L, depth > 0 ? r.top : 0L, r.right - r.left, r.bottom - r.top);
-    out += std::string(static_cast<std::size_t>(2 * std::max(depth, 0)), ' ') + ToUtf8(std::wstring_view(name)) + line +
-           ToUtf8(std::wstring_view(text)) + "\n";
+    out += std::string(static_cast<std::size_t>(2 * std::max(depth, 0)), ' ') + ToUtf8(std::wstring_view(name)) +
+           line + ToUtf8(std::wstring_view(text)) + "\n";
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         DescribeWindow(child, depth + 1, form, out);
 }
@@ -291,7 +291,8 @@ void SameTree()
         Fail("the window tree floor differs from the updater's status window:\n-- floor:\n" + floorTree +
              "-- updater:\n" + updaterTree);
     FILE* kept = std::fopen(TreeFile.c_str(), "wb");
-    if (!kept || std::fwrite(floorTree.data(), 1, floorTree.size(), kept) != floorTree.size() || std::fclose(kept) != 0)
+    if (!kept || std::fwrite(floorTree.data(), 1, floorTree.size(), kept) != floorTree.size() ||
+        std::fclose(kept) != 0)
         Fail("cannot write " + TreeFile);
 }
 
@@ -360,8 +361,10 @@ int main(int argc, char** argv)
             if (keep) Sample("bare_start_ms", run.startMs), Sample("bare_private_bytes", run.peakPrivate);
         },
         [&](bool keep) {
-            const WindowRun run = Watched(Bin + "bench_window_tree.exe", std::string(ui::status::Form.className).c_str(), !keep);
-            Expect(run.line2 == update::texts::AlreadyCurrent, "the window tree floor shows another text: " + run.line2);
+            const std::string statusClass(ui::status::Form.className);
+            const WindowRun run = Watched(Bin + "bench_window_tree.exe", statusClass.c_str(), !keep);
+            Expect(run.line2 == update::texts::AlreadyCurrent, "the window tree floor shows another text: " +
+                                                                    run.line2);
             if (!keep) floorTree = run.tree;
             if (keep) Sample("tree_start_ms", run.startMs), Sample("tree_private_bytes", run.peakPrivate);
         },
