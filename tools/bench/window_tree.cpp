@@ -11,7 +11,8 @@
 // would hide its cost, and the toolkit is part of what the updater makes the
 // user wait for. This floor is the least any program showing this window tree
 // must pay (the themed common controls, the real Static labels screen readers
-// read, the task-bar window), so the updater over it is what our code adds:
+// read, the task-bar window; frameless windows need no frame painting), so the
+// updater over it is what our code adds:
 // the controls layer's work and the update run's. The runner checks, once per
 // bench, that this tree and the updater's have the same classes, styles,
 // identifiers and texts, so that the floor cannot drift from the window.
@@ -104,9 +105,20 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         EndPaint(window, &paint);
         return 0;
     }
+    if (message == WM_NCPAINT) return 0;     // no frame: nothing lies outside the client area
     if (message == WM_ERASEBKGND) return 1;  // painted whole in WM_PAINT
     if (message == WM_COMMAND) return SendMessageW(GetParent(window), message, wParam, lParam);
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Labels have no frame either: the system's frame painting is skipped, as any
+// program may, and everything else is the Static control's own.
+WNDPROC staticProc = nullptr;
+
+LRESULT CALLBACK LabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCPAINT) return 0;
+    return CallWindowProcW(staticProc, window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -237,6 +249,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(ui::ControlIdBase + row)),
                                             instance, nullptr);
         if (!window) return 1;
+        if (spec.kind == ui::ControlKind::Label)
+            staticProc = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LabelProc)));
         SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         windows.push_back(window);
         if (spec.kind == ui::ControlKind::Button) button = window;
