@@ -3,36 +3,59 @@
 #   P1 the swap (payload written and flushed, old executable deleted, new one
 #      renamed, through the updater's own code) against CopyFileA plus
 #      FlushFileBuffers of the same bytes;
-#   P2 the start to the status window shown and painted, against a bare window
-#      program with the same manifest (already current; and replacing, against
-#      the bare program plus the copy);
+#   P2 the start to the status window shown and painted, against the window
+#      tree floor, a program that makes the status window's windows with the
+#      system's functions alone (already current; and replacing, against that
+#      floor plus the copy); and against a bare window program with the same
+#      manifest, the lower limit;
 #   P3 the updater's peak private memory while replacing, over the bare program's;
 #   P4 the updater's size without the payload.
 # Everything runs in one throw-away Wine prefix on its own Xvfb, interleaved,
 # every figure from a fresh process; printed as minimum and median, and written
 # to build/bench/bench.json so that commits can be compared.
-#   tools/bench.sh [rounds] [--before COMMIT]     (default 15 rounds)
+#   tools/bench.sh [rounds] [--before COMMIT] [--record [--plot]]   (default 15 rounds)
+#   tools/bench.sh --plot
 # With --before, COMMIT (one that has this bench) is built in a temporary
 # worktree and its updater and swap are measured in the same rounds, so that
 # before and after meet the same load and are printed side by side.
+# --record appends the run as one line to tools/bench/history.jsonl; --plot
+# draws the ratios over that history into docs/bench-history.png (installing
+# gnuplot first if needed), after the run when recording, else without one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=15
 before=""
+record=""
+plot=""
+usage="usage: tools/bench.sh [rounds] [--before COMMIT] [--record [--plot]] | tools/bench.sh --plot"
 while [ $# -gt 0 ]; do
   case $1 in
     --before) [ $# -ge 2 ] || { echo "bench: --before needs a commit" >&2; exit 2; }; before=$2; shift 2 ;;
-    *[!0-9]*|"") echo "usage: tools/bench.sh [rounds] [--before COMMIT]" >&2; exit 2 ;;
+    --record) record=1; shift ;;
+    --plot) plot=1; shift ;;
+    *[!0-9]*|"") echo "$usage" >&2; exit 2 ;;
     *) rounds=$1; shift ;;
   esac
 done
 root=$PWD
 out=$root/build/bench
 bin=$root/build/win32
+history=tools/bench/history.jsonl
+picture=docs/bench-history.png
+
+draw_history() {
+  command -v gnuplot >/dev/null || tools/setup-deps.sh --plotting
+  python3 tools/bench/plot.py "$history" "$picture"
+}
+if [ -n "$plot" ] && [ -z "$record" ]; then
+  [ -z "$before" ] || { echo "$usage" >&2; exit 2; }
+  draw_history
+  exit 0
+fi
 
 tools/setup-deps.sh
 cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j2 --target update tervalon_old bench_copy_floor bench_bare_window bench_swap bench_runner \
+cmake --build --preset win32 -j2 --target update tervalon_old bench_copy_floor bench_bare_window bench_window_tree bench_swap bench_runner \
   >"$root/build/bench-build.log" 2>&1 || { tail -30 "$root/build/bench-build.log"; exit 1; }
 mkdir -p "$out"
 
@@ -57,7 +80,8 @@ fi
 
 # What is measured: the commit, marked when the working tree differs from it.
 if git rev-parse --git-dir >/dev/null 2>&1; then
-  commit=$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . ':!README.md' || echo +changes)
+  commit=$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . ':!README.md' ":!$history" ":!$picture" ||
+                                        echo +changes)
 else
   commit="(not a git checkout)"
 fi
@@ -88,7 +112,7 @@ wineserver -w
 
 bench=$prefix/drive_c/bench
 mkdir -p "$bench/bin" "$bench/inst/DATA" "$bench/swap"
-cp "$bin"/bench/bench_{copy_floor,bare_window,swap,runner}.exe "$bench/bin/"
+cp "$bin"/bench/bench_{copy_floor,bare_window,window_tree,swap,runner}.exe "$bench/bin/"
 cp "$bin/dist/update.exe" "$bench/inst/"
 cp "$bin/payload/Tervalon.exe" "$bench/payload.bin"
 cp "$bin/standin/tervalon_old.exe" "$bench/old.exe"
@@ -109,7 +133,9 @@ if ! wine 'C:\bench\bin\bench_runner.exe' "$rounds" 'C:\bench\samples.txt' "${ru
   exit 1
 fi
 cp "$bench/samples.txt" "$out/samples.txt"
+cp "$bench/window_tree.txt" "$out/window_tree.txt"
 
 python3 tools/bench/report.py --samples "$out/samples.txt" --updater "$bench/inst/update.exe" \
   --payload "$bench/payload.bin" --objdump i686-w64-mingw32-objdump --rounds "$rounds" --commit "$commit" \
-  --json "$out/bench.json" "${report_options[@]}"
+  --json "$out/bench.json" "${report_options[@]}" ${record:+--history "$history"}
+[ -z "$plot" ] || draw_history

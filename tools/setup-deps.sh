@@ -11,6 +11,18 @@ set -euo pipefail
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
+# tools/setup-deps.sh --plotting: only gnuplot, for tools/bench.sh --plot (nothing else needs it).
+if [ "${1:-}" = --plotting ]; then
+  have_pkg gnuplot-nox && exit 0
+  echo "setup: installing gnuplot-nox" >&2
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends gnuplot-nox >/dev/null
+  exit 0
+fi
+
 packages=(cmake make g++ googletest libgtest-dev g++-mingw-w64-i686-win32
           wine wine32:i386 xvfb xauth x11-utils imagemagick python3 osslsigncode openssl
           clang libclang-rt-14-dev locales)

@@ -1,13 +1,17 @@
 // Runs the bench inside one Wine prefix: the floors and the updater, round
 // after round with their order turning, so that the machine's changing load
-// falls on all of them alike. Every figure comes from a fresh process.
+// falls on all of them alike. Every figure comes from a fresh process. In the
+// first round, which is not kept, it also checks that the window tree floor
+// makes the same windows as the updater (see SameTree).
 //   bench_runner <rounds> <samples file> [--before]
 // The files live under C:\bench (put there by tools/bench.sh):
-//   bin\   the bench programs, payload.bin (the payload's bytes), old.exe (an
+//   bin\   the bench programs (the copy floor, the bare window, the window
+//   tree floor, the swap bench), payload.bin (the payload's bytes), old.exe (an
 //   older Tervalon), inst\update.exe with inst\DATA (an installation started
 //   as by Tervalon) and swap\ (the installation the swap bench replaces in);
 //   with --before also an earlier build: bin\before\bench_swap.exe and
 //   inst\update_before.exe, measured in the same rounds.
+// The window tree both make is written to C:\bench\window_tree.txt.
 // Each sample is a line "<figure> <value>" in the samples file; a failed
 // measurement ends the run with a message and exit code 1.
 #include <windows.h>
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +29,7 @@
 #include "ui/status_window_design.hpp"
 #include "update/release_profile.hpp"
 #include "update/update_run.hpp"
+#include "update/utf16.hpp"
 #include "update/version.hpp"
 
 using namespace tervalon;
@@ -35,6 +41,7 @@ const std::string Bin = Bench + R"(\bin\)";
 const std::string Payload = Bench + R"(\payload.bin)";
 const std::string OldExe = Bench + R"(\old.exe)";
 const std::string ResultFile = Bench + R"(\result.txt)";
+const std::string TreeFile = Bench + R"(\window_tree.txt)";
 const std::string InstallDir = Bench + R"(\inst)";
 const std::string SwapDir = Bench + R"(\swap)";
 const std::string InstalledExe = InstallDir + "\\" + std::string(profile::ProgramExe);
@@ -131,7 +138,8 @@ double SelfTimed(const std::string& commandLine)
 struct WindowRun {
     double startMs = 0;       // from the start of the process to its window shown and painted
     double peakPrivate = 0;   // largest private memory seen meanwhile, in bytes
-    std::string line2, line4; // what the updater's status lines say (empty for the bare program)
+    std::string line2, line4; // what the status lines say (empty for the bare program)
+    std::string tree;         // the window tree as described by TreeText, when asked for
 };
 
 struct FindContext {
@@ -192,9 +200,39 @@ std::string ControlText(HWND window, int row)
     return text;
 }
 
+// One line per window, indented by its depth: its class, styles, identifier,
+// place within the form (or its size, for the owner) and text; the owner (the task-bar window)
+// first, then the form and its controls in the order the system keeps them.
+void DescribeWindow(HWND window, int depth, HWND form, std::string& out)
+{
+    wchar_t name[128] = {}, text[256] = {};
+    GetClassNameW(window, name, static_cast<int>(std::size(name)));
+    InternalGetWindowText(window, text, static_cast<int>(std::size(text)));
+    RECT r{};
+    GetWindowRect(window, &r);
+    if (depth > 0) MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&r), 2);
+    char line[160];
+    std::snprintf(line, sizeof line, " %08lx %08lx id %d at %ld,%ld size %ldx%ld: ",
+                  static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)),
+                  static_cast<unsigned long>(GetWindowLongW(window, GWL_EXSTYLE)), GetDlgCtrlID(window),
+                  depth > 0 ? r.left : 0L, depth > 0 ? r.top : 0L, r.right - r.left, r.bottom - r.top);
+    out += std::string(static_cast<std::size_t>(2 * std::max(depth, 0)), ' ') + ToUtf8(std::wstring_view(name)) +
+           line + ToUtf8(std::wstring_view(text)) + "\n";
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        DescribeWindow(child, depth + 1, form, out);
+}
+
+std::string TreeText(HWND form)
+{
+    std::string out;
+    if (const HWND owner = GetWindow(form, GW_OWNER)) DescribeWindow(owner, -1, form, out);
+    DescribeWindow(form, 0, form, out);
+    return out;
+}
+
 // Starts a window program and watches it, sampling its private memory, until
 // its window is on screen and painted; then reads the status lines and closes it.
-WindowRun Watched(const std::string& commandLine, const char* windowClass)
+WindowRun Watched(const std::string& commandLine, const char* windowClass, bool describeTree = false)
 {
     WindowRun run;
     const LARGE_INTEGER start = Now();
@@ -217,6 +255,7 @@ WindowRun Watched(const std::string& commandLine, const char* windowClass)
         run.line2 = ControlText(find.found, ui::status::Linia2);
         run.line4 = ControlText(find.found, ui::status::Linia4);
     }
+    if (describeTree) run.tree = TreeText(find.found);
     PostMessageA(find.found, WM_CLOSE, 0, 0);
     if (WaitForExit(process, 20'000) == STILL_ACTIVE) {
         TerminateProcess(process.hProcess, 1);
@@ -237,6 +276,24 @@ void Sample(const char* figure, double value)
 void Expect(bool holds, const std::string& what)
 {
     if (!holds) Fail(what);
+}
+
+// The window trees of the floor and of the updater already current, taken in
+// the first round (not kept).
+std::string floorTree, updaterTree;
+
+// The floor is only fair while it makes what the updater makes: the same
+// windows of the same classes, styles, identifiers, places and texts.
+// The tree compared is kept beside the samples, for the reader.
+void SameTree()
+{
+    if (floorTree.empty() || floorTree != updaterTree)
+        Fail("the window tree floor differs from the updater's status window:\n-- floor:\n" + floorTree +
+             "-- updater:\n" + updaterTree);
+    FILE* kept = std::fopen(TreeFile.c_str(), "wb");
+    if (!kept || std::fwrite(floorTree.data(), 1, floorTree.size(), kept) != floorTree.size() ||
+        std::fclose(kept) != 0)
+        Fail("cannot write " + TreeFile);
 }
 
 // The measurements of one build of the updater: its swap (through its own
@@ -263,8 +320,10 @@ void AddMeasurements(std::vector<std::function<void(bool)>>& measurements, const
     measurements.push_back([=](bool keep) {
         WriteRecord(profile::NewVersion);
         if (FileSize(InstalledExe) < 0) PutOldTervalon(InstallDir);
-        const WindowRun run = Watched(updater, statusClass.c_str());
+        const bool describe = !keep && build.prefix.empty();
+        const WindowRun run = Watched(updater, statusClass.c_str(), describe);
         Expect(run.line2 == update::texts::AlreadyCurrent, build.updater + " did not find the release current: " + run.line2);
+        if (describe) updaterTree = run.tree;
         if (keep)
             Sample((build.prefix + "current_start_ms").c_str(), run.startMs),
                 Sample((build.prefix + "current_private_bytes").c_str(), run.peakPrivate);
@@ -301,6 +360,14 @@ int main(int argc, char** argv)
             const WindowRun run = Watched(Bin + "bench_bare_window.exe", "BenchBareWindow");
             if (keep) Sample("bare_start_ms", run.startMs), Sample("bare_private_bytes", run.peakPrivate);
         },
+        [&](bool keep) {
+            const std::string statusClass(ui::status::Form.className);
+            const WindowRun run = Watched(Bin + "bench_window_tree.exe", statusClass.c_str(), !keep);
+            Expect(run.line2 == update::texts::AlreadyCurrent, "the window tree floor shows another text: " +
+                                                                    run.line2);
+            if (!keep) floorTree = run.tree;
+            if (keep) Sample("tree_start_ms", run.startMs), Sample("tree_private_bytes", run.peakPrivate);
+        },
     };
     AddMeasurements(measurements, {"", Bin + "bench_swap.exe", InstallDir + R"(\update.exe)"}, payloadSize);
     // An earlier build (its swap bench in bin\before, its updater beside this
@@ -314,6 +381,7 @@ int main(int argc, char** argv)
     for (int round = 0; round <= rounds; ++round) {
         for (std::size_t i = 0; i < measurements.size(); ++i)
             measurements[(i + static_cast<std::size_t>(round)) % measurements.size()](round > 0);
+        if (round == 0) SameTree();
         std::fprintf(stderr, "round %d of %d done\n", round, rounds);
     }
     return std::fclose(samples) == 0 ? 0 : 1;
