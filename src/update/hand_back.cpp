@@ -112,7 +112,8 @@ bool LeavesTervalonWhole(Outcome outcome)
     case Outcome::TemporaryNameBusy:
     case Outcome::ExtractionFailed:
     case Outcome::Replaced:
-    case Outcome::Cancelled:  // the old executable never went away
+    case Outcome::Cancelled:           // the old executable never went away
+    case Outcome::NeedsAdministrator:  // nothing was written
         return true;
     case Outcome::RenameFailed:  // the old executable is deleted, the new one only in TmpUp
         return false;

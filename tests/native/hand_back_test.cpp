@@ -125,6 +125,7 @@ TEST(HandBack, TheUpdaterStaysOnlyWhenTheRunLeftNoWholeTervalon)
         {Outcome::Replaced, "C:\\Tervalon\\Tervalon.exe", true, true},
         {Outcome::Cancelled, "C:\\Tervalon\\Tervalon.exe", true, true},
         {Outcome::RenameFailed, "C:\\Tervalon\\Tervalon.exe", false, false},
+        {Outcome::NeedsAdministrator, "", true, false},  // consent refused: nothing was written
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.outcome));
@@ -217,12 +218,12 @@ TEST(HandBack, EachPathIsSpelledInTheFirstFormThatReadsBackExactly)
          {{"C:\\\xE2\x82\xACuro\\", "C:\\EURO~1\\"}}, true, "C:\\EURO~1\\suicide.bat"},
         {"no short form: relative to the script's folder", "C:\\Temp\\\xE6\x9B\xB4\xE6\x96\xB0\\update.exe", {},
          true, "update.exe"},
-        {"a file name without an OEM form: its short name", "C:\\Temp\\upd\xC8\x9Be.exe",
-         {{"C:\\Temp\\upd\xC8\x9Be.exe", "C:\\Temp\\UPDE~1.EXE"}}, true, "C:\\Temp\\UPDE~1.EXE"},
+        {"a file name without an OEM form: its short name", "C:\\Temp\\upd\xC8\x9B" "e.exe",
+         {{"C:\\Temp\\upd\xC8\x9B" "e.exe", "C:\\Temp\\UPDE~1.EXE"}}, true, "C:\\Temp\\UPDE~1.EXE"},
         {"nothing exact, not in its folder: bytes kept", "\\\\s\\\xC8\x9A\\update.exe", {}, false,
          "\\\\s\\\xC8\x9A\\update.exe"},
-        {"nothing exact for the name: bytes kept", "C:\\Temp\\upd\xC8\x9Be.exe", {}, true,
-         "C:\\Temp\\upd\xC8\x9Be.exe"},
+        {"nothing exact for the name: bytes kept", "C:\\Temp\\upd\xC8\x9B" "e.exe", {}, true,
+         "C:\\Temp\\upd\xC8\x9B" "e.exe"},
         // The interpreter's commands take no path of 260 characters or more.
         {"259 characters: whole", LongFolder(245) + "update.exe", {}, true, LongFolder(245) + "update.exe"},
         {"260 characters: relative to the script's folder", LongFolder(246) + "update.exe", {}, true, "update.exe"},
