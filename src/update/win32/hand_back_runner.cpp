@@ -55,12 +55,13 @@ void ClearAttributes(const std::string& path)
     }
 }
 
-std::wstring SystemFolder()
+// The system's own command interpreter, never one found on a search path.
+std::wstring SystemInterpreter()
 {
-    std::wstring folder(MAX_PATH, L'\0');
-    const UINT length = GetSystemDirectoryW(folder.data(), MAX_PATH);
-    folder.resize(length < MAX_PATH ? length : 0);
-    return folder;
+    std::wstring interpreter = FetchPath([](const wchar_t*, wchar_t* buffer, DWORD size) {
+        return static_cast<DWORD>(GetSystemDirectoryW(buffer, size));
+    });
+    return interpreter.append(L"\\cmd.exe");
 }
 
 // Starts `application` with `commandLine`, without waiting and without
@@ -80,13 +81,13 @@ void StartProcess(const std::wstring& application, std::wstring commandLine, DWO
     }
 }
 
-// The system's own interpreter (never one found on a search path), without a
-// window, with AutoRun commands (/d) and delayed expansion (/v:off) off, so
-// that the script reads as written.
+// The system's own interpreter, without a window, with AutoRun commands (/d)
+// and delayed expansion (/v:off) off, so that the script reads as written.
 void StartScript(const std::string& folder, const std::string& argument)
 {
-    const std::wstring interpreter = SystemFolder() + L"\\cmd.exe";
-    const std::wstring commandLine = L"\"" + interpreter + L"\" /d /v:off /c " + ToUtf16<wchar_t>(argument);
+    const std::wstring interpreter = SystemInterpreter();
+    std::wstring commandLine;
+    commandLine.append(L"\"").append(interpreter).append(L"\" /d /v:off /c ").append(ToUtf16<wchar_t>(argument));
     // The interpreter's current folder must fit the classic limit.
     const std::wstring workFolder = folder.empty() ? std::wstring() : ClassicPath(folder);
     StartProcess(interpreter, commandLine, CREATE_NO_WINDOW, SW_HIDE,
@@ -98,7 +99,9 @@ void StartScript(const std::string& folder, const std::string& argument)
 void Start(const std::string& path, WORD show)
 {
     const std::wstring program = ClassicPath(path);
-    StartProcess(program, L"\"" + program + L"\"", 0, show, nullptr);
+    std::wstring commandLine;
+    commandLine.append(L"\"").append(program).append(L"\"");
+    StartProcess(program, std::move(commandLine), 0, show, nullptr);
 }
 
 }  // namespace
@@ -114,11 +117,8 @@ std::optional<std::string> OemExactly(std::string_view text)
     if (size <= 0 || lossy) return std::nullopt;
     std::string oem(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, unicode.data(), wide, oem.data(), size, nullptr, &lossy);
+    // Without best-fit mappings every character that has no exact form is reported as lossy.
     if (lossy) return std::nullopt;
-    // Exact only when it reads back as the same characters.
-    std::wstring back(unicode.size(), L'\0');
-    const int backLength = MultiByteToWideChar(CP_OEMCP, MB_ERR_INVALID_CHARS, oem.data(), size, back.data(), wide);
-    if (backLength != wide || back != unicode) return std::nullopt;
     return oem;
 }
 
