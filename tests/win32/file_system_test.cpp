@@ -177,10 +177,14 @@ TEST_F(FileSystemTest, AFileHeldWithoutDeleteSharingIsHeldForRenameAndDelete)
 
 TEST_F(FileSystemTest, FailuresThatDoNotPassByThemselves)
 {
-    // Read-only: the system says access denied.
+    // Read-only, or a folder of that name: the system says access denied, yet no
+    // rights would change it (administrator rights are never asked for it).
     ASSERT_TRUE(files.WriteNewFile(Path("TmpUp"), Bytes("old")));
     ASSERT_TRUE(SetFileAttributesW(tervalon::ToUtf16<wchar_t>(Path("TmpUp")).c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(Why(files.RemoveFile(Path("TmpUp"))), "denied");
+    EXPECT_EQ(Why(files.RemoveFile(Path("TmpUp"))), "other");
+    ASSERT_TRUE(CreateDirectoryW(tervalon::ToUtf16<wchar_t>(Path("Folder")).c_str(), nullptr));
+    EXPECT_EQ(Why(files.WriteNewFile(Path("Folder"), Bytes("new"))), "other");
+    EXPECT_EQ(Why(files.RemoveFile(Path("Folder"))), "other");
     // A folder in the way of the new name.
     ASSERT_TRUE(CreateDirectoryW(tervalon::ToUtf16<wchar_t>(Path("Tervalon.exe")).c_str(), nullptr));
     EXPECT_EQ(Why(files.RenameFile(Path("TmpUp"), Path("Tervalon.exe"))), "other");

@@ -46,6 +46,15 @@ bool AnyPendingDeletion(std::initializer_list<const std::wstring*> names)
     return false;
 }
 
+// Access denied for a reason that rights do not change: the name is a folder,
+// or a read-only file. Administrator rights would be refused there as well.
+bool IsInTheWayWhateverTheRights(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+}
+
 // The failure of the last call, as the run acts on it; `names` are the paths
 // it touched, looked at for a pending deletion when access was denied or the
 // new name was taken (a rename onto a deleted file that a program still holds
@@ -58,7 +67,8 @@ FileResult LastFailure(std::initializer_list<const std::wstring*> names)
     case ERROR_LOCK_VIOLATION:
         return FileFailure::Held;
     case ERROR_ACCESS_DENIED:
-        return AnyPendingDeletion(names) ? FileFailure::Held : FileFailure::Denied;
+        if (AnyPendingDeletion(names)) return FileFailure::Held;
+        return IsInTheWayWhateverTheRights(**names.begin()) ? FileFailure::Other : FileFailure::Denied;
     case ERROR_ALREADY_EXISTS:
     case ERROR_FILE_EXISTS:
         return AnyPendingDeletion(names) ? FileFailure::Held : FileFailure::Other;
