@@ -45,7 +45,12 @@ void HandBackOnOk(ui::win32::StatusWindow& window, update::Outcome outcome, ui::
     }
     if (ThisStart().elevatedCopy) return ElevatedCopyHandBack(plan);
     // A script that cannot be written is said in the error box; nothing was started.
-    if (const auto failure = update::win32::RunHandBack(plan)) ui::win32::ShowFailure(failure->text);
+    if (const auto failure = update::win32::RunHandBack(plan)) {
+        // Refused administrator rights, the updater may lie where this user
+        // cannot write: it stays, as everything else does, and OK just ends.
+        if (outcome == update::Outcome::NeedsAdministrator) return application.Terminate();
+        ui::win32::ShowFailure(failure->text);
+    }
 }
 
 }  // namespace tervalon::app
