@@ -33,6 +33,9 @@ void LoadInstallInfo(update::InstallInfo& install)
     install = update::LoadInstallInfo(probe, {}, [&store](std::string_view winDir) {
         return update::RecordToRead(store, winDir, profile::IniFileName, ThisStart().recordFile);
     });
+    // With administrator rights, write only where Tervalon is installed: the
+    // record may be a VirtualStore copy, which any program of the user can write.
+    if (ThisStart().elevatedCopy && !update::HoldsAnInstallation(probe, install.InstallDir)) install.InstallDir.clear();
 }
 
 void RunAsAdministrator(ui::win32::StatusWindow& window, ui::win32::Application& application)
@@ -43,13 +46,10 @@ void RunAsAdministrator(ui::win32::StatusWindow& window, ui::win32::Application&
         arguments.empty() ? std::nullopt : std::optional(update::win32::FullPathOf(arguments.front()));
     const std::string parameters = update::ElevatedCopyParameters(window.install.RecordFile, argument1);
 
-    // Not even the task-bar button while the consent prompt and the copy are up.
-    ShowWindow(application.handle(), SW_HIDE);
-    const update::ElevatedCopyResult result = update::win32::RunElevatedCopy(parameters);
+    const update::ElevatedCopyResult result = update::win32::RunElevatedCopy(parameters, application.handle());
     const update::FirstCopyEnd end = update::AfterElevatedCopy(
         result, window.install.StartedWithParam, update::TargetPath(window.install.InstallDir, profile::ProgramExe));
     if (end.showWindow) {
-        ShowWindow(application.handle(), SW_SHOWNOACTIVATE);
         update::ReportNeedsAdministrator(window);
         return;  // the status window comes on screen; OK ends as after any failure
     }

@@ -19,14 +19,6 @@ constexpr bool IsArgumentSeparator(char c)
     return code >= 1 && code <= 32;
 }
 
-// Whether `installDir` holds an installation: Tervalon's executable, or its
-// "DATA" folder (which stays when a run ends with the executable still in TmpUp).
-bool HoldsAnInstallation(InstallProbe& probe, std::string_view installDir)
-{
-    return probe.FileExists(JoinPath(installDir, profile::ProgramExe)) ||
-           probe.FolderExists(JoinPath(installDir, DataFolderName));
-}
-
 // The executable path that parameter mode takes its folder from.
 std::string ExecutablePath(InstallProbe& probe, const std::string& argument1, std::string_view updaterDir)
 {
@@ -37,6 +29,12 @@ std::string ExecutablePath(InstallProbe& probe, const std::string& argument1, st
 }
 
 }  // namespace
+
+bool HoldsAnInstallation(InstallProbe& probe, std::string_view installDir)
+{
+    return probe.FileExists(JoinPath(installDir, profile::ProgramExe)) ||
+           probe.FolderExists(JoinPath(installDir, DataFolderName));
+}
 
 std::vector<std::string> CommandLineArguments(std::string_view commandLine)
 {

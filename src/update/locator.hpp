@@ -53,6 +53,10 @@ public:
 // a quote is an ordinary character. The program name is skipped by the same rules.
 std::vector<std::string> CommandLineArguments(std::string_view commandLine);
 
+// Whether `installDir` holds an installation: Tervalon's executable, or its
+// "DATA" folder (which stays when a run ends with the executable still in TmpUp).
+bool HoldsAnInstallation(InstallProbe& probe, std::string_view installDir);
+
 // The record's path: `winDir` + "\" + the record's file name.
 std::string RecordPath(std::string_view winDir, const RecordName& record = {});
 

@@ -14,16 +14,7 @@ namespace {
 
 std::wstring CurrentFolder()
 {
-    std::wstring folder(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
-        if (length == 0) return {};
-        if (length < folder.size()) {
-            folder.resize(length);
-            return folder;
-        }
-        folder.assign(length, L'\0');
-    }
+    return FetchPath([](const wchar_t*, wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
 }
 
 // Waits for `process`, dispatching the messages that arrive meanwhile, so
@@ -60,7 +51,7 @@ bool IsElevated()
            elevation.TokenIsElevated != 0;
 }
 
-ElevatedCopyResult RunElevatedCopy(const std::string& parameters)
+ElevatedCopyResult RunElevatedCopy(const std::string& parameters, HWND owner)
 {
     const std::wstring program = ClassicPath(OwnExecutablePath());
     const std::wstring wideParameters = ToUtf16<wchar_t>(parameters);
@@ -69,6 +60,9 @@ ElevatedCopyResult RunElevatedCopy(const std::string& parameters)
     request.cbSize = sizeof request;
     // The process handle is kept; errors are ours to show, not the shell's.
     request.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    // Owned by our task-bar window, which is still shown: Windows brings the
+    // consent prompt to the front rather than leaving it flashing in the task bar.
+    request.hwnd = owner;
     request.lpVerb = L"runas";
     request.lpFile = program.c_str();
     request.lpParameters = wideParameters.c_str();
@@ -77,6 +71,8 @@ ElevatedCopyResult RunElevatedCopy(const std::string& parameters)
     // Refused (ERROR_CANCELLED) or not started at all: the same for the user.
     if (!ShellExecuteExW(&request) || !request.hProcess) return {};
     const UniqueHandle copy = OwnHandle(request.hProcess);
+    // Not even a task-bar button of ours while the copy does the work.
+    if (owner) ShowWindow(owner, SW_HIDE);
     WaitAnswering(copy.get());
     DWORD exitCode = 0;
     if (!GetExitCodeProcess(copy.get(), &exitCode)) exitCode = 0;
