@@ -58,15 +58,19 @@ void FailOnLineThree(StatusLines& lines, std::string_view text)
 }
 
 // Started by Tervalon: it is exiting by itself, so wait (bounded) until its
-// executable can be deleted. True once no file is left at `target`.
-bool WaitAndDelete(FileSystem& files, Clock& clock, const std::string& target)
+// executable can be deleted. True once no file is left at `target`. The
+// task-bar window is on screen meanwhile: it answers between tries.
+bool WaitAndDelete(UpdateEnvironment& environment, const std::string& target)
 {
+    FileSystem& files = environment.files;
+    Clock& clock = environment.clock;
     const auto start = clock.Now();
     while (files.FileExists(target)) {
         files.ResetAttributes(target);
         files.RemoveFile(target);
         if (!files.FileExists(target)) break;
         if (clock.Now() - start >= DeleteWaitLimit) return false;
+        if (environment.processPendingMessages) environment.processPendingMessages();
         clock.Sleep(DeleteRetryPause);
     }
     return true;
@@ -205,7 +209,7 @@ RunResult RunUpdate(const InstallInfo& install, const Release& release, UpdateEn
     }
 
     result.targetExe = target;
-    const bool oldGone = install.StartedWithParam ? WaitAndDelete(files, environment.clock, target)
+    const bool oldGone = install.StartedWithParam ? WaitAndDelete(environment, target)
                                                   : AskAndDelete(files, environment.asker, release, target);
     if (!oldGone) {
         files.RemoveFile(temporary);

@@ -333,6 +333,8 @@ TEST_F(UpdateRunTest, StartedByTervalonWaitsWhileItsExecutableIsStillHeld)
     EXPECT_TRUE(asker.asked.empty());
     EXPECT_EQ(clock.sleeps.size(), 30u);
     for (auto pause : clock.sleeps) EXPECT_EQ(pause, update::DeleteRetryPause);
+    // The task-bar window answers before every pause.
+    EXPECT_EQ(pendingMessageRounds, 30);
     EXPECT_EQ(files.files.at(Target).bytes, Payload);
 }
 
