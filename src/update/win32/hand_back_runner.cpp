@@ -130,7 +130,7 @@ std::optional<std::string> SystemPathForms::ShortForm(std::string_view path)
     std::string_view asked = path;
     const bool trailing = asked.size() > 1 && asked.back() == '\\' && asked[asked.size() - 2] != ':';
     if (trailing) asked.remove_suffix(1);
-    const std::wstring shortPath = ShortPath(ToUtf16<wchar_t>(asked));
+    const std::wstring shortPath = ShortFormOf(asked);
     if (shortPath.empty()) return std::nullopt;
     std::string result = ToUtf8(shortPath);
     if (trailing) result += '\\';

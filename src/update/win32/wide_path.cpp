@@ -55,13 +55,19 @@ std::wstring FileApiPath(std::string_view path)
     return wide;
 }
 
+std::wstring ShortFormOf(std::string_view path)
+{
+    std::wstring shortPath = ShortPath(FileApiPath(path));
+    if (shortPath.starts_with(ExtendedUncPrefix)) shortPath.replace(0, ExtendedUncPrefix.size(), L"\\\\");
+    else if (shortPath.starts_with(ExtendedPrefix)) shortPath.erase(0, ExtendedPrefix.size());
+    return shortPath;
+}
+
 std::wstring ClassicPath(std::string_view path)
 {
     std::wstring wide = ToUtf16<wchar_t>(path);
     if (wide.size() < MAX_PATH) return wide;
-    std::wstring shortPath = ShortPath(FileApiPath(path));
-    if (shortPath.starts_with(ExtendedUncPrefix)) shortPath.replace(0, ExtendedUncPrefix.size(), L"\\\\");
-    else if (shortPath.starts_with(ExtendedPrefix)) shortPath.erase(0, ExtendedPrefix.size());
+    std::wstring shortPath = ShortFormOf(path);
     return shortPath.empty() ? wide : shortPath;
 }
 

@@ -34,6 +34,10 @@ std::wstring ShortPath(const std::wstring& path);
 // exactly as before.
 std::wstring FileApiPath(std::string_view path);
 
+// The short (8.3) form of the existing file or folder `path` (UTF-8) in the
+// classic form, reached however long `path` is; empty when its volume keeps none.
+std::wstring ShortFormOf(std::string_view path);
+
 // A path that programs and the command interpreter can be started from or
 // in: `path` itself when it fits the classic limit, else its short (8.3) form
 // when the volume keeps one, else `path` itself.
