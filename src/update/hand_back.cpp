@@ -69,8 +69,10 @@ ScriptStart ScriptStartFor(std::string_view scriptPath)
 {
     const std::string_view folder = FolderPart(scriptPath);
     if (IsUncPath(folder)) {
-        std::string quoted("\"");
-        quoted.append(scriptPath).append("\"");
+        // Quoted twice: the interpreter drops the outer pair after "/c", and
+        // the inner pair keeps blanks, "&" and "(" of the path as they are.
+        std::string quoted("\"\"");
+        quoted.append(scriptPath).append("\"\"");
         return {{}, std::move(quoted), false};
     }
     // ".\" so that no search path is consulted for the script.

@@ -157,8 +157,8 @@ TEST(HandBack, ScriptBesideTheUpdaterAndHowTheInterpreterFindsIt)
         // "%" never reaches the interpreter's command line.
         {"C:\\50%TEMP%off\\update.exe", "C:\\50%TEMP%off\\suicide.bat", {"C:\\50%TEMP%off\\", ".\\suicide.bat", true}},
         // A UNC folder cannot be the interpreter's current folder.
-        {"\\\\server\\share\\up\\update.exe", "\\\\server\\share\\up\\suicide.bat",
-         {"", "\"\\\\server\\share\\up\\suicide.bat\"", false}},
+        {"\\\\server\\share\\up (1) & x\\update.exe", "\\\\server\\share\\up (1) & x\\suicide.bat",
+         {"", "\"\"\\\\server\\share\\up (1) & x\\suicide.bat\"\"", false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.exe);
