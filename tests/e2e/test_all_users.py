@@ -66,6 +66,11 @@ class AccountScenario(Scenario):
             subprocess.run(["chown", "-R", f"{self.uid}:{self.gid}", str(self.prefix), str(home)], check=True)
             self.env.update(HOME=str(home), USER=ACCOUNT, LOGNAME=ACCOUNT, TERVALON_STANDIN_LOG=STANDIN_LOG)
             self.run_as = ["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}", "--clear-groups", "--"]
+            # The account's Wine server up before any program: two programs started at
+            # once in a prefix without one would both make its server folder, and one fails.
+            with open(self.log, "ab") as out:
+                subprocess.run([*self.run_as, "wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
+                               stdout=out, stderr=out, timeout=60, check=True)
         except BaseException:
             self.__exit__(None, None, None)
             raise
