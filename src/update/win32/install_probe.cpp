@@ -65,10 +65,4 @@ std::string SystemInstallProbe::ReadProfileString(const std::string& filePath, s
     return ToUtf8(value);
 }
 
-void LoadInstallInfo(InstallInfo& info, const RecordName& record)
-{
-    SystemInstallProbe probe;
-    info = update::LoadInstallInfo(probe, record);
-}
-
 }  // namespace tervalon::update::win32

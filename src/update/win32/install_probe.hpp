@@ -34,7 +34,4 @@ public:
                                   std::string_view key) override;
 };
 
-// The status window's locator step on the real system.
-void LoadInstallInfo(InstallInfo& info, const RecordName& record = {});
-
 }  // namespace tervalon::update::win32
