@@ -135,7 +135,7 @@ std::string SelfRemovalScript(std::string_view updaterExe, std::string_view scri
     text.reserve(2 * exe.size() + script.size() + SelfRemovalScriptFixedSize);
     text.append("set n=0\r\n");
     text.append(":r\r\n");
-    text.append("%SystemRoot%\\system32\\ping -n 2 127.0.0.1>nul&del /f /a \"").append(exe).append("\"&set /a n+=1\r\n");
+    text.append("%SystemRoot%\\system32\\ping.exe -n 2 127.0.0.1>nul&del /f /a \"").append(exe).append("\"&set /a n+=1\r\n");
     text.append("if exist \"").append(exe).append("\" if %n% lss ").append(std::to_string(ScriptTries)).append(" goto r\r\n");
     text.append("del /f /a \"").append(script).append("\"\r\n");
     return text;

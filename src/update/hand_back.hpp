@@ -103,7 +103,7 @@ inline constexpr int ScriptTries = 60;
 // about a minute, then itself. For plain paths of L and S characters it is
 // 2 L + S + SelfRemovalScriptFixedSize bytes long.
 std::string SelfRemovalScript(std::string_view updaterExe, std::string_view scriptPath);
-inline constexpr std::size_t SelfRemovalScriptFixedSize = 133;
+inline constexpr std::size_t SelfRemovalScriptFixedSize = 137;
 
 HandBackPlan HandBack(bool startedWithParam, Outcome outcome, std::string_view updaterExe,
                       std::string_view targetExe, PathForms& forms);

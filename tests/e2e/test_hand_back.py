@@ -83,11 +83,11 @@ class HandBackTest(unittest.TestCase):
             self.assertEqual(script, (
                 "set n=0\r\n"
                 ":r\r\n"
-                f'%SystemRoot%\\system32\\ping -n 2 127.0.0.1>nul&del /f /a "{updater}"&set /a n+=1\r\n'
+                f'%SystemRoot%\\system32\\ping.exe -n 2 127.0.0.1>nul&del /f /a "{updater}"&set /a n+=1\r\n'
                 f'if exist "{updater}" if %n% lss 60 goto r\r\n'
                 f'del /f /a "{script_for(updater)}"\r\n').encode("cp1252"))
             # Twice the path of the updater, once the script's, and the script's own words.
-            self.assertEqual(len(script), 2 * len(updater) + len(script_for(updater)) + 133)
+            self.assertEqual(len(script), 2 * len(updater) + len(script_for(updater)) + 137)
             self.assertTrue(holder.running())
             run.wait_removed(updater, script_for(updater))
 

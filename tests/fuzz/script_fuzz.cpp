@@ -73,7 +73,7 @@ void ReadsBack(std::string_view script, std::string_view updater, std::string_vi
             script);
     for (std::string_view line : lines) Require(line.size() <= MaxBatchLine, "lines the interpreter reads whole");
     const auto deleted =
-        QuotedArgument(lines[2], "%SystemRoot%\\system32\\ping -n 2 127.0.0.1>nul&del /f /a \"", "\"&set /a n+=1");
+        QuotedArgument(lines[2], "%SystemRoot%\\system32\\ping.exe -n 2 127.0.0.1>nul&del /f /a \"", "\"&set /a n+=1");
     const auto tested = QuotedArgument(lines[3], "if exist \"", "\" if %n% lss 60 goto r");
     const auto removed = QuotedArgument(lines[4], "del /f /a \"", "\"");
     Require(deleted && *deleted == updater, "the delete names the updater", lines[2]);

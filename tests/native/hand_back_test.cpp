@@ -82,7 +82,7 @@ std::string ScriptFor(const std::string& exe, const std::string& script)
 {
     return "set n=0\r\n"
            ":r\r\n"
-           "%SystemRoot%\\system32\\ping -n 2 127.0.0.1>nul&del /f /a \"" + exe + "\"&set /a n+=1\r\n"
+           "%SystemRoot%\\system32\\ping.exe -n 2 127.0.0.1>nul&del /f /a \"" + exe + "\"&set /a n+=1\r\n"
            "if exist \"" + exe + "\" if %n% lss 60 goto r\r\n"
            "del /f /a \"" + script + "\"\r\n";
 }
@@ -94,7 +94,7 @@ TEST(HandBack, StartedByTervalonClearsTheAttributesWritesTheScriptStartsItThenTe
         HandBack(true, Outcome::Replaced, "C:\\Temp\\update.exe", "C:\\Tervalon\\Tervalon.exe", forms);
     const std::string script = ScriptFor("C:\\Temp\\update.exe", "C:\\Temp\\suicide.bat");
     EXPECT_EQ(script.size(), 2 * 18 + 19 + SelfRemovalScriptFixedSize);
-    EXPECT_EQ(script.size(), 188u);
+    EXPECT_EQ(script.size(), 192u);
     EXPECT_FALSE(plan.justEnd);
     const std::vector<HandBackAction> expected{
         {Kind::ClearAttributes, "C:\\Temp\\update.exe", ""},
@@ -260,7 +260,7 @@ TEST(HandBack, TheInterpreterReadsBackEveryPathOfTheScriptExactly)
         ASSERT_EQ(lines.size(), 5u);
         EXPECT_EQ(lines[0], "set n=0");
         EXPECT_EQ(lines[1], ":r");
-        EXPECT_EQ(lines[2].substr(0, lines[2].find('"')), "%SystemRoot%\\system32\\ping -n 2 127.0.0.1>nul&del /f /a ");
+        EXPECT_EQ(lines[2].substr(0, lines[2].find('"')), "%SystemRoot%\\system32\\ping.exe -n 2 127.0.0.1>nul&del /f /a ");
         const std::string exeRead = ReadBackQuoted(lines[2], "&del /f /a \"");
         EXPECT_EQ(lines[2].substr(lines[2].rfind('"')), "\"&set /a n+=1");
         EXPECT_EQ(exeRead, ReadBackQuoted(lines[3], "if exist \""));
