@@ -144,8 +144,9 @@ class HandBackTest(unittest.TestCase):
             scenario.start(updater, install_dir + r"\Tervalon.exe", name="update")
             self.assertEqual(run.status()[3], (SUCCESS, False))
             self.assertEqual(run.file(install_dir + r"\Tervalon.exe"), run.payload)
-            # Under Wine the new Tervalon is not started from a path this long (it
-            # needs the short form); only the updater's removal is watched here.
+            # The new Tervalon is started through the short form of its path; Wine
+            # turns that back into the long path before it starts a program, and
+            # fails at the classic limit, so only the updater's removal is watched here.
             scenario.press_key(STATUS, "RETURN")
             run.wait_removed(updater, script_for(updater))
             left = sorted(p.name for p in scenario.host_path(install_dir).iterdir())
