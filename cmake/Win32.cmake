@@ -97,10 +97,11 @@ add_library(tervalon_win32 STATIC
   src/update/win32/hand_back_runner.cpp
   src/update/win32/own_resource.cpp
   src/update/win32/wide_path.cpp
+  src/update/win32/system_library.cpp
   src/update/win32/elevated_copy.cpp
   src/update/win32/record_store.cpp
 )
-target_link_libraries(tervalon_win32 PUBLIC tervalon_core comctl32 gdi32 user32 kernel32 advapi32 shell32 ole32 uuid)
+target_link_libraries(tervalon_win32 PUBLIC tervalon_core comctl32 gdi32 user32 kernel32 advapi32)
 
 # ---- Release settings: how the updater's code is compiled and linked ----------------
 # Small: unused code left out, no symbols, function-local statics without locks

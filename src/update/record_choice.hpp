@@ -19,9 +19,9 @@ public:
     // The last-write time of an existing file (any monotonic unit); nothing
     // for a missing path or a folder.
     virtual std::optional<std::uint64_t> LastWriteTime(const std::string& path) = 0;
-    // This user's local application data folder (FOLDERID_LocalAppData).
+    // This user's local application data folder, which holds the VirtualStore.
     virtual std::string LocalAppData() = 0;
-    // The folder that holds every user's profile (FOLDERID_UserProfiles).
+    // The folder that holds every user's profile.
     virtual std::string ProfilesFolder() = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "update/utf16.hpp"
 #include "update/win32/handle.hpp"
 #include "update/win32/install_probe.hpp"
+#include "update/win32/system_library.hpp"
 #include "update/win32/wide_path.hpp"
 
 namespace tervalon::update::win32 {
@@ -69,7 +70,8 @@ ElevatedCopyResult RunElevatedCopy(const std::string& parameters, HWND owner)
     request.lpDirectory = folder.empty() ? nullptr : folder.c_str();
     request.nShow = SW_SHOWNORMAL;
     // Refused (ERROR_CANCELLED) or not started at all: the same for the user.
-    if (!ShellExecuteExW(&request) || !request.hProcess) return {};
+    const auto shellExecute = SystemFunctionAs<decltype(&ShellExecuteExW)>(L"shell32.dll", "ShellExecuteExW");
+    if (!shellExecute || !shellExecute(&request) || !request.hProcess) return {};
     const UniqueHandle copy = OwnHandle(request.hProcess);
     // Not even a task-bar button of ours while the copy does the work.
     if (owner) ShowWindow(owner, SW_HIDE);

@@ -55,15 +55,6 @@ void ClearAttributes(const std::string& path)
     }
 }
 
-// The system's own command interpreter, never one found on a search path.
-std::wstring SystemInterpreter()
-{
-    std::wstring interpreter = FetchPath([](const wchar_t*, wchar_t* buffer, DWORD size) {
-        return static_cast<DWORD>(GetSystemDirectoryW(buffer, size));
-    });
-    return interpreter.append(L"\\cmd.exe");
-}
-
 // Starts `application` with `commandLine`, without waiting and without
 // looking at the result.
 void StartProcess(const std::wstring& application, std::wstring commandLine, DWORD flags, WORD show,
@@ -81,11 +72,12 @@ void StartProcess(const std::wstring& application, std::wstring commandLine, DWO
     }
 }
 
-// The system's own interpreter, without a window, with AutoRun commands (/d)
-// and delayed expansion (/v:off) off, so that the script reads as written.
+// The system's own interpreter (never one found on a search path), without a
+// window, with AutoRun commands (/d) and delayed expansion (/v:off) off, so
+// that the script reads as written.
 void StartScript(const std::string& folder, const std::string& argument)
 {
-    const std::wstring interpreter = SystemInterpreter();
+    const std::wstring interpreter = SystemFolder().append(L"\\cmd.exe");
     std::wstring commandLine;
     commandLine.append(L"\"").append(interpreter).append(L"\" /d /v:off /c ").append(ToUtf16<wchar_t>(argument));
     // The interpreter's current folder must fit the classic limit.

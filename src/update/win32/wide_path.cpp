@@ -28,6 +28,13 @@ std::wstring FetchPath(PathCall call, const wchar_t* argument, DWORD firstBuffer
     }
 }
 
+std::wstring SystemFolder()
+{
+    return FetchPath([](const wchar_t*, wchar_t* buffer, DWORD size) {
+        return static_cast<DWORD>(GetSystemDirectoryW(buffer, size));
+    });
+}
+
 std::wstring FullPath(const std::wstring& path)
 {
     return FetchPath([](const wchar_t* argument, wchar_t* buffer, DWORD size) {

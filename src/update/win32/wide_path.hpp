@@ -22,6 +22,9 @@ using PathCall = DWORD (*)(const wchar_t* argument, wchar_t* buffer, DWORD size)
 // fails or no buffer up to LongestPath holds it.
 std::wstring FetchPath(PathCall call, const wchar_t* argument = nullptr, DWORD firstBufferSize = MAX_PATH);
 
+// The system folder (System32); empty when the system cannot tell.
+std::wstring SystemFolder();
+
 // `path` made full by the system (GetFullPathNameW); empty when it cannot.
 std::wstring FullPath(const std::wstring& path);
 // The short (8.3) form of an existing file or folder; empty when its volume keeps none.
