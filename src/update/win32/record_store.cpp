@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "update/utf16.hpp"
-#include "update/win32/handle.hpp"
 #include "update/win32/system_library.hpp"
 #include "update/win32/wide_path.hpp"
 
@@ -11,30 +10,7 @@ namespace tervalon::update::win32 {
 
 namespace {
 
-// The profile API (userenv.dll) rather than the shell's known folders: the
-// shell would load a dozen DLLs into every run for one path. Neither comes
-// from an environment variable, which the process's starter may have set to
-// anything.
-using UserProfileCall = BOOL(WINAPI*)(HANDLE token, wchar_t* buffer, DWORD* size);
 using ProfilesCall = BOOL(WINAPI*)(wchar_t* buffer, DWORD* size);
-
-// With `token`: that user's profile folder; without: the folder of all profiles.
-std::string ProfileFolder(HANDLE token)
-{
-    const FARPROC call = SystemFunction(L"userenv.dll", token ? "GetUserProfileDirectoryW" : "GetProfilesDirectoryW");
-    if (!call) return {};
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (int tries = 0; tries < 2; ++tries) {
-        DWORD size = static_cast<DWORD>(buffer.size());
-        const BOOL done = token ? reinterpret_cast<UserProfileCall>(reinterpret_cast<void*>(call))(token, buffer.data(), &size)
-                                : reinterpret_cast<ProfilesCall>(reinterpret_cast<void*>(call))(buffer.data(), &size);
-        if (done) return ToUtf8(buffer.c_str());
-        // Too small: `size` is what it needs.
-        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size <= buffer.size()) break;
-        buffer.assign(size, L'\0');
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -49,15 +25,30 @@ std::optional<std::uint64_t> SystemRecordStore::LastWriteTime(const std::string&
 
 std::string SystemRecordStore::LocalAppData()
 {
-    // The VirtualStore is kept in the local application data folder of the
-    // user's profile, which Windows does not let be moved elsewhere.
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-    const UniqueHandle owned = OwnHandle(token);
-    std::string folder = ProfileFolder(token);
-    return folder.empty() ? folder : folder.append("\\AppData\\Local");
+    // As Windows sets it for the user's processes. The shell's known-folder
+    // API, or the profile API, would load ole32 and its family into every run
+    // for this one path (some 30 ms of start-up under Wine). Trusting the
+    // environment costs nothing here: a program that could set it for this
+    // process could as well write the record itself, and the elevated copy
+    // reads the record its first copy chose, and writes only where Tervalon is.
+    return ToUtf8(FetchPath([](const wchar_t* name, wchar_t* buffer, DWORD size) {
+        return GetEnvironmentVariableW(name, buffer, size);
+    }, L"LOCALAPPDATA"));
 }
 
-std::string SystemRecordStore::ProfilesFolder() { return ProfileFolder(nullptr); }
+std::string SystemRecordStore::ProfilesFolder()
+{
+    // Only an elevated copy asks, to check the record its first copy chose.
+    const auto profiles = SystemFunctionAs<ProfilesCall>(L"userenv.dll", "GetProfilesDirectoryW");
+    if (!profiles) return {};
+    std::wstring buffer(MAX_PATH, L'\0');
+    DWORD size = static_cast<DWORD>(buffer.size());
+    if (!profiles(buffer.data(), &size)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size <= buffer.size()) return {};
+        buffer.assign(size, L'\0');
+        if (!profiles(buffer.data(), &size)) return {};
+    }
+    return ToUtf8(buffer.c_str());
+}
 
 }  // namespace tervalon::update::win32
