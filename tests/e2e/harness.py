@@ -257,9 +257,26 @@ def _run_quietly(command: list[str], env: dict[str, str], log: Path, timeout: fl
 
 
 def end_wine(prefix: Path, env: dict[str, str], log: Path, run_as: list[str] | None = None) -> None:
-    """Ends every Wine process of the prefix and waits until its wineserver is gone."""
+    """Ends every Wine process of the prefix and waits until its wineserver is gone; then
+    any process still running in that prefix (one caught between its start and joining
+    the server, such as a console host of the self-removal script) is ended by its id."""
     _run_quietly([*(run_as or []), "wineserver", "-k"], env, log, 30)
     _run_quietly([*(run_as or []), "wineserver", "-w"], env, log, 60)
+    _end_left_in_prefix(prefix)
+
+
+def _end_left_in_prefix(prefix: Path) -> None:
+    marker = f"WINEPREFIX={prefix}".encode()
+    for entry in os.scandir("/proc"):
+        if not entry.name.isdigit() or int(entry.name) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry.name}/environ", "rb") as environ:
+                if marker not in environ.read().split(b"\0"):
+                    continue
+            os.kill(int(entry.name), signal.SIGKILL)
+        except (OSError, ProcessLookupError):
+            pass  # gone meanwhile, or not ours to read
 
 
 def template_prefix(build: Build) -> Path:
