@@ -39,4 +39,22 @@ inline std::string JoinPath(std::string_view folder, std::string_view name)
     return path;
 }
 
+// A relative path of plain names only: no empty, "." or ".." part (nothing
+// can lead out of where it starts), and no character a file name cannot hold
+// (so no stream, drive or "/" separator, no wildcard, no control character).
+constexpr bool HasOnlyPlainParts(std::string_view path)
+{
+    for (;;) {
+        const auto end = path.find('\\');
+        const std::string_view part = path.substr(0, end);
+        if (part.empty() || part == "." || part == "..") return false;
+        for (const char c : part) {
+            if (static_cast<unsigned char>(c) < 32 || std::string_view("<>:\"/|?*").find(c) != std::string_view::npos)
+                return false;
+        }
+        if (end == std::string_view::npos) return true;
+        path.remove_prefix(end + 1);
+    }
+}
+
 }  // namespace tervalon

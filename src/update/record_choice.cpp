@@ -34,20 +34,6 @@ std::optional<std::string_view> WithoutDrive(std::string_view winDir)
     return winDir.substr(2);
 }
 
-// No "." or ".." part that could lead out of the profiles folder, no empty
-// part, no stream or drive (":") and no other separator ("/").
-bool HasOnlyPlainParts(std::string_view path)
-{
-    for (;;) {
-        const auto end = path.find('\\');
-        const std::string_view part = path.substr(0, end);
-        if (part.empty() || part == "." || part == ".." || part.find_first_of(":/") != std::string_view::npos)
-            return false;
-        if (end == std::string_view::npos) return true;
-        path.remove_prefix(end + 1);
-    }
-}
-
 }  // namespace
 
 std::string VirtualStorePath(std::string_view localAppData, std::string_view winDir, std::string_view fileName)

@@ -2,30 +2,20 @@
 
 #include <vector>
 
+#include "update/paths.hpp"
+
 namespace tervalon::update {
 
 namespace {
 
-// "C:\...": a drive letter, a colon and a "\"; no empty, "." or ".." parts,
-// no character that a Windows file name cannot hold, no control character.
+// "C:\...": a drive letter, a colon and a "\", then plain names only.
 bool IsPlainFullLocalPath(std::string_view path)
 {
     if (path.size() < 4) return false;
     const char drive = path[0];
     if (!((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z')) || path[1] != ':' || path[2] != '\\')
         return false;
-    std::string_view rest = path.substr(3);
-    for (;;) {
-        const auto end = rest.find('\\');
-        const std::string_view part = rest.substr(0, end);
-        if (part.empty() || part == "." || part == "..") return false;
-        for (const char c : part) {
-            if (static_cast<unsigned char>(c) < 32 || std::string_view("<>:\"/|?*").find(c) != std::string_view::npos)
-                return false;
-        }
-        if (end == std::string_view::npos) return true;
-        rest.remove_prefix(end + 1);
-    }
+    return HasOnlyPlainParts(path.substr(3));
 }
 
 }  // namespace
