@@ -24,6 +24,7 @@
 #include "ui/win32/message_dialog.hpp"
 #include "ui/win32/status_window.hpp"
 #include "update/utf16.hpp"
+#include "utf8_arguments.hpp"
 
 using namespace tervalon;
 
@@ -76,17 +77,6 @@ void AppendLine(const std::string& path, const std::string& line)
     DWORD written = 0;
     WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(file);
-}
-
-std::vector<std::string> Utf8Arguments()
-{
-    std::vector<std::string> arguments;
-    int count = 0;
-    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 0; i < count; ++i) arguments.push_back(ToUtf8(wide[i]));
-        LocalFree(wide);
-    }
-    return arguments;
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "update/utf16.hpp"
+#include "utf8_arguments.hpp"
 
 using tervalon::ToUtf16;
 using tervalon::ToUtf8;
@@ -619,19 +620,6 @@ struct Arguments {
     DWORD timeoutMs = DefaultTimeoutMs;
     bool systemCommand = false;
 };
-
-// The arguments in UTF-8, from the UTF-16 command line (the ANSI one would
-// turn a letter outside the code page into "?").
-std::vector<std::string> Utf8Arguments()
-{
-    std::vector<std::string> arguments;
-    int count = 0;
-    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 0; i < count; ++i) arguments.push_back(ToUtf8(wide[i]));
-        LocalFree(wide);
-    }
-    return arguments;
-}
 
 std::optional<Arguments> Parse(const std::vector<std::string>& argv)
 {
