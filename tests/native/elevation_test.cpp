@@ -45,6 +45,25 @@ public:
     }
 };
 
+// What a run needs besides its files (the payload, the lines, an asker that
+// cancels, a clock), and the run itself on an installation in Dir.
+struct RunWorld {
+    FakeResources resources;
+    RecordingLines lines;
+    ScriptedAsker asker;
+    FakeClock clock;
+
+    RunWorld() { resources.byName["AF/UPGRADE"] = Payload; }
+
+    update::RunResult Run(update::FileSystem& files, bool startedWithParam, bool mayAskForAdministrator)
+    {
+        update::UpdateEnvironment environment{files, resources, lines, asker, {}, clock};
+        environment.mayAskForAdministrator = mayAskForAdministrator;
+        return update::RunUpdate(update::InstallInfo{"C:\\Windows", startedWithParam, Dir, 10097}, Release,
+                                 environment);
+    }
+};
+
 enum class Folder { Writable, Protected, ProtectedWithStaleTmpUp, TmpUpIsAFolder };
 
 struct RunCase {
@@ -66,16 +85,10 @@ TEST_P(ElevationDecision, AccessDeniedAsksOnceOnlyWhereAllowed)
     if (c.folder == Folder::ProtectedWithStaleTmpUp) files.files[Temporary] = FakeFile{"half"};
     if (c.folder == Folder::TmpUpIsAFolder) files.folders.insert(Temporary);
     const auto before = files.files;
-    FakeResources resources;
-    resources.byName["AF/UPGRADE"] = Payload;
-    RecordingLines lines;
-    ScriptedAsker asker;
-    FakeClock clock;
-    update::UpdateEnvironment environment{files, resources, lines, asker, {}, clock};
-    environment.mayAskForAdministrator = update::MayAskForAdministrator(c.standing);
-    const update::InstallInfo install{"C:\\Windows", true, Dir, 10097};
+    RunWorld world;
+    auto& [resources, lines, asker, clock] = world;
 
-    const update::RunResult result = update::RunUpdate(install, Release, environment);
+    const update::RunResult result = world.Run(files, true, update::MayAskForAdministrator(c.standing));
 
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(lines[1].text, "Aveti instalata versiunea 1.0097");
@@ -127,15 +140,10 @@ TEST(ElevationDecision, ALockedExecutableStillBringsTheDialogAndNoRequest)
 {
     FakeFileSystem files;  // the folder is writable; Tervalon holds its executable
     files.files[Target] = FakeFile{"MZ old", 0x20, -1};
-    FakeResources resources;
-    resources.byName["AF/UPGRADE"] = Payload;
-    RecordingLines lines;
-    ScriptedAsker asker;  // Cancel
-    FakeClock clock;
-    update::UpdateEnvironment environment{files, resources, lines, asker, {}, clock};
-    environment.mayAskForAdministrator = true;
-    const update::InstallInfo install{"C:\\Windows", false, Dir, 10097};
-    const update::RunResult result = update::RunUpdate(install, Release, environment);
+    RunWorld world;  // the question is cancelled
+    RecordingLines& lines = world.lines;
+    const ScriptedAsker& asker = world.asker;
+    const update::RunResult result = world.Run(files, false, true);
     EXPECT_EQ(result.outcome, Outcome::Cancelled);
     EXPECT_EQ(asker.asked.size(), 1u);
     EXPECT_EQ(lines[3].text, "Nu pot modifica vechiul executabil!");
@@ -176,15 +184,9 @@ TEST(FirstCopyAfterRequest, RefusedSaysAdministratorRightsAreNeededAndWritesNoth
 {
     ProtectedFolderFileSystem files;
     files.files[Target] = FakeFile{"MZ old"};
-    FakeResources resources;
-    resources.byName["AF/UPGRADE"] = Payload;
-    RecordingLines lines;
-    ScriptedAsker asker;
-    FakeClock clock;
-    update::UpdateEnvironment environment{files, resources, lines, asker, {}, clock};
-    environment.mayAskForAdministrator = true;
-    const update::InstallInfo install{"C:\\Windows", false, Dir, 10097};
-    ASSERT_EQ(update::RunUpdate(install, Release, environment).outcome, Outcome::NeedsAdministrator);
+    RunWorld world;
+    RecordingLines& lines = world.lines;
+    ASSERT_EQ(world.Run(files, false, true).outcome, Outcome::NeedsAdministrator);
     const update::FirstCopyEnd end = update::AfterElevatedCopy({false, 0}, false, Target);
     ASSERT_TRUE(end.showWindow);
     update::ReportNeedsAdministrator(lines);
