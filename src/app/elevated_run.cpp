@@ -3,14 +3,18 @@
 #include <windows.h>
 
 #include <optional>
+#include <vector>
 
 #include "ui/win32/failure_box.hpp"
+#include "update/folder_trust.hpp"
 #include "update/locator.hpp"
+#include "update/paths.hpp"
 #include "update/record_choice.hpp"
 #include "update/release_profile.hpp"
 #include "update/update_run.hpp"
 #include "update/utf16.hpp"
 #include "update/win32/elevated_copy.hpp"
+#include "update/win32/folder_trust.hpp"
 #include "update/win32/hand_back_runner.hpp"
 #include "update/win32/install_probe.hpp"
 #include "update/win32/record_store.hpp"
@@ -23,7 +27,17 @@ const update::StartRequest& ThisStart()
     return request;
 }
 
-update::Standing ThisStanding() { return {update::win32::IsElevated(), ThisStart().elevatedCopy}; }
+update::Standing ThisStanding()
+{
+    static const update::Standing standing{update::win32::IsElevated(), ThisStart().elevatedCopy};
+    return standing;
+}
+
+bool WithAdministratorRights()
+{
+    const update::Standing standing = ThisStanding();
+    return standing.elevated || standing.elevatedCopy;
+}
 
 void LoadInstallInfo(update::InstallInfo& install)
 {
@@ -35,7 +49,43 @@ void LoadInstallInfo(update::InstallInfo& install)
     });
     // With administrator rights, write only where Tervalon is installed: the
     // record may be a VirtualStore copy, which any program of the user can write.
-    if (ThisStart().elevatedCopy && !update::HoldsAnInstallation(probe, install.InstallDir)) install.InstallDir.clear();
+    if (WithAdministratorRights() && !update::HoldsAnInstallation(probe, install.InstallDir)) install.InstallDir.clear();
+}
+
+bool PinInstallationFolder(const std::string& installDir)
+{
+    // Held until the process ends: neither the folder nor any above it can
+    // be renamed, so the names checked now are the names used later.
+    static update::win32::UniqueHandle pinned;
+    pinned = update::win32::PinFolder(installDir);
+    update::win32::SystemFolderInspector inspector;
+    return pinned && update::CheckFolderPath(installDir, inspector) == update::FolderVerdict::Trusted;
+}
+
+bool IsOnNetworkDrive(const std::string& folder)
+{
+    update::win32::SystemFolderInspector inspector;
+    return update::IsOnNetworkDrive(folder, inspector);
+}
+
+bool ForAdministratorsOnly(const std::string& folder)
+{
+    // Kept pinned until the process ends, like the installation folder.
+    static std::vector<update::win32::UniqueHandle> pinned;
+    update::win32::UniqueHandle handle = update::win32::PinFolderForAdministratorsOnly(folder);
+    if (!handle) return false;
+    pinned.push_back(std::move(handle));
+    return true;
+}
+
+update::HandBackPlan AtTheRightLevels(update::HandBackPlan plan, const std::string& updaterExe,
+                                      const std::string& installDir)
+{
+    const update::Standing standing = ThisStanding();
+    if (!standing.elevated || plan.justEnd) return plan;
+    plan.scriptLevel = update::LevelToStartFrom(standing, ForAdministratorsOnly(std::string(FolderPart(updaterExe))));
+    plan.tervalonLevel = update::LevelToStartFrom(standing, ForAdministratorsOnly(installDir));
+    return plan;
 }
 
 void RunAsAdministrator(ui::win32::StatusWindow& window, ui::win32::Application& application)
@@ -53,6 +103,15 @@ void RunAsAdministrator(ui::win32::StatusWindow& window, ui::win32::Application&
         update::ReportNeedsAdministrator(window);
         return;  // the status window comes on screen; OK ends as after any failure
     }
+    // The copy has ended: the self-removal script, when the copy left it to
+    // this copy, is written and started here, at the user's own level.
+    if (end.removeUpdater) {
+        update::win32::SystemPathForms pathForms;
+        const update::HandBackPlan plan = update::HandBack(true, update::Outcome::Replaced,
+                                                           update::win32::OwnExecutablePath(), end.startTervalon,
+                                                           pathForms);
+        update::win32::RunHandBack(plan);  // ends the process, unless the script cannot be written
+    }
     update::HandBackPlan plan;
     plan.justEnd = false;
     using Kind = update::HandBackAction::Kind;
@@ -63,7 +122,11 @@ void RunAsAdministrator(ui::win32::StatusWindow& window, ui::win32::Application&
 
 void ElevatedCopyHandBack(const update::HandBackPlan& plan)
 {
-    const update::ElevatedHandBack handBack = update::ForElevatedCopy(plan);
+    // The plan's script level says whether the updater's folder is for administrators alone.
+    const bool forAdministratorsOnly =
+        ThisStanding().elevated && plan.scriptLevel == update::StartLevel::AsThisProcess;
+    const update::ScriptWriter writer = update::WhoWritesTheScript(ThisStanding(), forAdministratorsOnly);
+    const update::ElevatedHandBack handBack = update::ForElevatedCopy(plan, writer);
     if (const auto failure = update::win32::RunHandBack(handBack.plan)) {
         ui::win32::ShowFailure(failure->text);
         return;

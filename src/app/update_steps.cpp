@@ -27,7 +27,11 @@ update::Outcome RunUpdateRun(ui::win32::StatusWindow& window, update::MessageAsk
                                           ui::ProcessFormatSettings().decimalSeparator};
     const update::Release release{profile::NewVersion, profile::ProgramTitle, profile::ProgramExe,
                                   profile::PayloadResourceType, profile::PayloadResourceName};
-    environment.mayAskForAdministrator = update::MayAskForAdministrator(ThisStanding());
+    // On a network drive administrator rights on this computer change nothing.
+    environment.mayAskForAdministrator =
+        update::MayAskForAdministrator(ThisStanding()) && !IsOnNetworkDrive(window.install.InstallDir);
+    if (WithAdministratorRights())
+        environment.folderAdmitsChanges = [&window] { return PinInstallationFolder(window.install.InstallDir); };
     update::RunResult result = update::RunUpdate(window.install, release, environment);
     window.TargetExe = std::move(result.targetExe);
     if (result.outcome == update::Outcome::NeedsAdministrator) RunAsAdministrator(window, application);
@@ -37,8 +41,10 @@ update::Outcome RunUpdateRun(ui::win32::StatusWindow& window, update::MessageAsk
 void HandBackOnOk(ui::win32::StatusWindow& window, update::Outcome outcome, ui::win32::Application& application)
 {
     update::win32::SystemPathForms pathForms;
-    const update::HandBackPlan plan = update::HandBack(window.install.StartedWithParam, outcome,
-                                                       update::win32::OwnExecutablePath(), window.TargetExe, pathForms);
+    const std::string updaterExe = update::win32::OwnExecutablePath();
+    const update::HandBackPlan plan = AtTheRightLevels(
+        update::HandBack(window.install.StartedWithParam, outcome, updaterExe, window.TargetExe, pathForms),
+        updaterExe, window.install.InstallDir);
     if (plan.justEnd) {
         application.Terminate();
         return;

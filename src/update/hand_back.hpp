@@ -30,9 +30,17 @@ struct HandBackAction {
     friend bool operator==(const HandBackAction&, const HandBackAction&) = default;
 };
 
+// At which level the hand-back writes the script and starts a program.
+enum class StartLevel : std::uint8_t {
+    AsThisProcess,
+    UserLevel,  // an elevated process's, without its administrator rights
+};
+
 struct HandBackPlan {
     bool justEnd = true;                  // then: end the message loop; nothing is written or started
     std::vector<HandBackAction> actions;  // otherwise, in this order
+    StartLevel scriptLevel = StartLevel::AsThisProcess;    // clearing, writing and starting the script
+    StartLevel tervalonLevel = StartLevel::AsThisProcess;  // starting Tervalon
 };
 
 // Whether a run with this outcome left a whole Tervalon in place, or never

@@ -56,6 +56,10 @@ struct UpdateEnvironment {
     // Access denied to the installation folder then ends the run at once with
     // NeedsAdministrator instead of an error (see elevation.hpp).
     bool mayAskForAdministrator = false;
+    // With administrator rights: whether the installation folder may be
+    // changed by name (a plain path that nothing redirects, pinned in place);
+    // asked once, before the first change. Empty: not asked.
+    std::function<bool()> folderAdmitsChanges{};
 };
 
 enum class Outcome : std::uint8_t {
@@ -67,6 +71,7 @@ enum class Outcome : std::uint8_t {
     Cancelled,     // the user gave up, or the old executable never went away
     RenameFailed,  // the new release stays in the temporary file
     NeedsAdministrator,  // TmpUp could not be created or removed: access denied; nothing written
+    FolderRefused,       // with administrator rights, the folder is redirected or not the one named; nothing written
 };
 
 struct RunResult {

@@ -4,6 +4,7 @@
 
 #include "update/utf16.hpp"
 #include "update/win32/handle.hpp"
+#include "update/win32/user_level.hpp"
 #include "update/win32/wide_path.hpp"
 
 namespace tervalon::update::win32 {
@@ -55,18 +56,22 @@ void ClearAttributes(const std::string& path)
     }
 }
 
-// Starts `application` with `commandLine`, without waiting and without
-// looking at the result.
+// Starts `application` with `commandLine`, with `token` when there is one,
+// without waiting and without looking at the result.
 void StartProcess(const std::wstring& application, std::wstring commandLine, DWORD flags, WORD show,
-                  const wchar_t* folder)
+                  const wchar_t* folder, HANDLE token)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = show;
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr, folder,
-                       &startup, &process)) {
+    const BOOL started =
+        token ? CreateProcessAsUserW(token, application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags,
+                                     nullptr, folder, &startup, &process)
+              : CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                               folder, &startup, &process);
+    if (started) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
@@ -75,7 +80,7 @@ void StartProcess(const std::wstring& application, std::wstring commandLine, DWO
 // The system's own interpreter (never one found on a search path), without a
 // window, with AutoRun commands (/d) and delayed expansion (/v:off) off, so
 // that the script reads as written.
-void StartScript(const std::string& folder, const std::string& argument)
+void StartScript(const std::string& folder, const std::string& argument, HANDLE token)
 {
     const std::wstring interpreter = SystemFolder().append(L"\\cmd.exe");
     std::wstring commandLine;
@@ -83,18 +88,39 @@ void StartScript(const std::string& folder, const std::string& argument)
     // The interpreter's current folder must fit the classic limit.
     const std::wstring workFolder = folder.empty() ? std::wstring() : ClassicPath(folder);
     StartProcess(interpreter, commandLine, CREATE_NO_WINDOW, SW_HIDE,
-                 workFolder.empty() ? nullptr : workFolder.c_str());
+                 workFolder.empty() ? nullptr : workFolder.c_str(), token);
 }
 
 // Quoted, so that "C:\Program Files\Tervalon\Tervalon.exe" can never start
 // "C:\Program.exe".
-void Start(const std::string& path, WORD show)
+void Start(const std::string& path, WORD show, HANDLE token)
 {
     const std::wstring program = ClassicPath(path);
     std::wstring commandLine;
     commandLine.append(L"\"").append(program).append(L"\"");
-    StartProcess(program, std::move(commandLine), 0, show, nullptr);
+    StartProcess(program, std::move(commandLine), 0, show, nullptr, token);
 }
+
+// The token a start or a write at `level` runs with: none for this process's
+// own level; this process's token without administrator rights for the
+// user's level. Nothing is done at a level whose token cannot be had.
+struct LevelTokens {
+    UniqueHandle userLevel;
+    bool triedUserLevel = false;
+
+    // False: the action is left out.
+    bool For(StartLevel level, HANDLE& token)
+    {
+        token = nullptr;
+        if (level == StartLevel::AsThisProcess) return true;
+        if (!triedUserLevel) {
+            userLevel = UserLevelToken();
+            triedUserLevel = true;
+        }
+        token = userLevel.get();
+        return token != nullptr;
+    }
+};
 
 }  // namespace
 
@@ -132,14 +158,34 @@ std::optional<std::string> SystemPathForms::ShortForm(std::string_view path)
 std::optional<HandBackFailure> RunHandBack(const HandBackPlan& plan)
 {
     using Kind = HandBackAction::Kind;
+    LevelTokens tokens;
+    HANDLE token = nullptr;
+    bool scriptWritten = false;  // a script left from an earlier run is never started
     for (const HandBackAction& action : plan.actions) {
+        const StartLevel level = action.kind == Kind::StartNormal ? plan.tervalonLevel : plan.scriptLevel;
+        if (action.kind != Kind::ExitProcess && !tokens.For(level, token)) {
+            // Without a token of the user's level nothing of the script is done
+            // (the updater stays), and Tervalon is not started.
+            continue;
+        }
         switch (action.kind) {
-        case Kind::ClearAttributes: ClearAttributes(action.path); break;
-        case Kind::WriteScript:
-            if (auto failure = WriteScript(action.path, action.text)) return failure;
+        case Kind::ClearAttributes: {
+            const ActingAs user(token);
+            if (token && !user.acting()) break;
+            ClearAttributes(action.path);
             break;
-        case Kind::StartScript: StartScript(action.path, action.text); break;
-        case Kind::StartNormal: Start(action.path, SW_SHOWNORMAL); break;
+        }
+        case Kind::WriteScript: {
+            const ActingAs user(token);
+            if (token && !user.acting()) break;
+            if (auto failure = WriteScript(action.path, action.text)) return failure;
+            scriptWritten = true;
+            break;
+        }
+        case Kind::StartScript:
+            if (scriptWritten) StartScript(action.path, action.text, token);
+            break;
+        case Kind::StartNormal: Start(action.path, SW_SHOWNORMAL, token); break;
         case Kind::ExitProcess: ExitProcess(0);
         }
     }
