@@ -11,6 +11,7 @@
 
 #include "update/file_system.hpp"
 #include "update/install_info.hpp"
+#include "update/run_lock.hpp"
 #include "update/status_lines.hpp"
 #include "update/version.hpp"
 
@@ -29,6 +30,10 @@ public:
 
 inline constexpr std::chrono::milliseconds DeleteRetryPause{100};
 inline constexpr std::chrono::milliseconds DeleteWaitLimit{60'000};
+// Another run holds the installation's lock: it is tried again at the same
+// pace, for as long as an exiting Tervalon is waited for.
+inline constexpr std::chrono::milliseconds RunLockRetryPause = DeleteRetryPause;
+inline constexpr std::chrono::milliseconds RunLockWaitLimit = DeleteWaitLimit;
 
 // A file that another program (a virus scanner, an indexer, a backup agent)
 // holds for a moment: its removal or rename is tried again after this pause,
@@ -56,6 +61,9 @@ struct UpdateEnvironment {
     // Access denied to the installation folder then ends the run at once with
     // NeedsAdministrator instead of an error (see elevation.hpp).
     bool mayAskForAdministrator = false;
+    // The installation's lock, taken before the run looks at the folder; none
+    // only where nothing else can touch the folder (tests of a single run).
+    RunLock* runLock = nullptr;
 };
 
 enum class Outcome : std::uint8_t {
@@ -67,6 +75,8 @@ enum class Outcome : std::uint8_t {
     Cancelled,     // the user gave up, or the old executable never went away
     RenameFailed,  // the new release stays in the temporary file
     NeedsAdministrator,  // TmpUp could not be created or removed: access denied; nothing written
+    Busy,            // another run held the installation's lock for the whole wait; nothing written
+    AlreadyInPlace,  // Tervalon.exe already held exactly the payload; nothing written, a success
 };
 
 struct RunResult {
@@ -85,6 +95,7 @@ inline constexpr std::string_view ExtractionFailed = "Eroare la extragere fisier
 inline constexpr std::string_view CannotReplace = "Nu pot modifica vechiul executabil!";
 inline constexpr std::string_view RenameFailed = "Eroare la inlocuirea executabilului!";
 inline constexpr std::string_view Success = "Actualizare incheiata cu succes!";
+std::string Busy(std::string_view programTitle);
 std::string CloseProgramTitle(std::string_view programTitle);
 std::string CloseProgramText(std::string_view programTitle);
 }  // namespace texts

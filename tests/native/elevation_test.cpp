@@ -332,6 +332,7 @@ public:
     std::string FullPath(const std::string& path) override { return path; }
     bool FileExists(const std::string& path) override { return path == Target; }
     bool FolderExists(const std::string& path) override { return path == Dir + "\\DATA"; }
+    bool HoldsThePayload(const std::string&) override { return false; }
     std::string ReadProfileString(const std::string& filePath, std::string_view, std::string_view key) override
     {
         reads.push_back(filePath);
