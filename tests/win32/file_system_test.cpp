@@ -300,6 +300,23 @@ TEST_F(FileSystemTest, AScriptThatCannotBeWrittenIsAnErrorNamingItsPath)
     EXPECT_GT(message.size(), ("Nu pot scrie fisierul " + Path("suicide.bat") + ": ").size()) << "no reason";
 }
 
+// Two runs of one updater that hand back one after the other: the first one's
+// script, open in the interpreter, is left to remove the updater, and the
+// second goes on to start Tervalon instead of stopping at an error.
+TEST_F(FileSystemTest, AScriptThatTheInterpreterHoldsIsLeftToRun)
+{
+    ASSERT_TRUE(files.WriteNewFile(Path("suicide.bat"), Bytes("the first run's script")));
+    const UniqueHandle interpreter = OwnHandle(
+        CreateFileA(Path("suicide.bat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(interpreter);
+    SystemPathForms forms;
+    HandBackPlan plan = HandBack(true, Outcome::Replaced, Path("update.exe"), "", forms);
+    plan.actions.resize(3);  // up to starting the script: the test goes on
+    const std::optional<HandBackFailure> failure = RunHandBack(plan);
+    EXPECT_FALSE(failure) << failure->text;
+    EXPECT_EQ(ReadAll(Path("suicide.bat")), "the first run's script");
+}
+
 TEST_F(FileSystemTest, TheScriptIsWrittenByteForByteAndReplacesAnOldOneEvenReadOnly)
 {
     for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_NORMAL}, DWORD{FILE_ATTRIBUTE_READONLY},

@@ -23,7 +23,12 @@ std::string SystemReason(DWORD error)
     return reason;
 }
 
-std::optional<HandBackFailure> WriteScript(const std::string& path, const std::string& text)
+// The script is open in the interpreter: another run of this very updater (a
+// second user's, on a terminal server) handed back first, and its script
+// removes the updater once this process has ended too.
+constexpr bool IsScriptRunning(DWORD error) { return error == ERROR_SHARING_VIOLATION; }
+
+std::optional<HandBackFailure> WriteScript(const std::string& path, const std::string& text, bool& alreadyRunning)
 {
     const std::wstring widePath = FileApiPath(path);
     // A read-only, hidden or system file left from an earlier run is replaced
@@ -37,6 +42,10 @@ std::optional<HandBackFailure> WriteScript(const std::string& path, const std::s
     if (!file || !WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
         written != text.size()) {
         const DWORD error = GetLastError();
+        if (!file && IsScriptRunning(error)) {
+            alreadyRunning = true;
+            return std::nullopt;
+        }
         return HandBackFailure{"Nu pot scrie fisierul " + path + ": " + SystemReason(error)};
     }
     return std::nullopt;
@@ -132,13 +141,16 @@ std::optional<std::string> SystemPathForms::ShortForm(std::string_view path)
 std::optional<HandBackFailure> RunHandBack(const HandBackPlan& plan)
 {
     using Kind = HandBackAction::Kind;
+    bool scriptAlreadyRunning = false;  // then Tervalon is still started, and the process ends
     for (const HandBackAction& action : plan.actions) {
         switch (action.kind) {
         case Kind::ClearAttributes: ClearAttributes(action.path); break;
         case Kind::WriteScript:
-            if (auto failure = WriteScript(action.path, action.text)) return failure;
+            if (auto failure = WriteScript(action.path, action.text, scriptAlreadyRunning)) return failure;
             break;
-        case Kind::StartScript: StartScript(action.path, action.text); break;
+        case Kind::StartScript:
+            if (!scriptAlreadyRunning) StartScript(action.path, action.text);
+            break;
         case Kind::StartNormal: Start(action.path, SW_SHOWNORMAL); break;
         case Kind::ExitProcess: ExitProcess(0);
         }
