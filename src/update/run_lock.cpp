@@ -1,6 +1,6 @@
 #include "update/run_lock.hpp"
 
-#include <cstdio>
+#include <cstdint>
 
 namespace tervalon::update {
 
@@ -40,9 +40,9 @@ std::string RunLockName(std::string_view fullPath)
         hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001b3u;
     }
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return std::string(RunLockNamePrefix).append(hex);
+    std::string name(RunLockNamePrefix);
+    for (int shift = 60; shift >= 0; shift -= 4) name += "0123456789abcdef"[(hash >> shift) & 0xF];
+    return name;
 }
 
 }  // namespace tervalon::update
