@@ -1,7 +1,5 @@
 #include "app/update_steps.hpp"
 
-#include <optional>
-
 #include "app/elevated_run.hpp"
 #include "ui/format_settings.hpp"
 #include "ui/win32/failure_box.hpp"
@@ -14,19 +12,6 @@
 #include "update/win32/run_lock.hpp"
 
 namespace tervalon::app {
-
-namespace {
-
-// This run's hold on its installation: kept until the process ends, through
-// the hand-back, so that no other run looks at the folder before this one's
-// OK; given up only for the elevated copy, which takes it itself.
-std::optional<update::win32::InstallationRunLock>& HeldRunLock()
-{
-    static std::optional<update::win32::InstallationRunLock> lock;
-    return lock;
-}
-
-}  // namespace
 
 update::Outcome RunUpdateRun(ui::win32::StatusWindow& window, update::MessageAsker& asker,
                              ui::win32::Application& application)
@@ -44,13 +29,17 @@ update::Outcome RunUpdateRun(ui::win32::StatusWindow& window, update::MessageAsk
     const update::Release release{profile::NewVersion, profile::ProgramTitle, profile::ProgramExe,
                                   profile::PayloadResourceType, profile::PayloadResourceName};
     environment.mayAskForAdministrator = update::MayAskForAdministrator(ThisStanding());
-    environment.runLock = &HeldRunLock().emplace(window.install.InstallDir);
-    update::RunResult result = update::RunUpdate(window.install, release, environment);
-    window.TargetExe = std::move(result.targetExe);
-    if (result.outcome == update::Outcome::NeedsAdministrator) {
-        HeldRunLock().reset();  // else the copy would wait for this one
-        RunAsAdministrator(window, application);
+    update::RunResult result;
+    {
+        // Held while the run looks at the folder and changes it, and let go as
+        // soon as it is over: another user's run then waits for this one's work,
+        // not for this one's OK, and an elevated copy can take it.
+        update::win32::InstallationRunLock lock(window.install.InstallDir);
+        environment.runLock = &lock;
+        result = update::RunUpdate(window.install, release, environment);
     }
+    window.TargetExe = std::move(result.targetExe);
+    if (result.outcome == update::Outcome::NeedsAdministrator) RunAsAdministrator(window, application);
     return result.outcome;
 }
 

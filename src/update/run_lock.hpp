@@ -2,7 +2,7 @@
 // (two users of a terminal server whose Tervalon starts the same updater, a
 // user who starts it twice) would otherwise take each other's TmpUp for a stale
 // one and delete each other's new executable. A run holds the installation's
-// lock from before it looks at the folder until its process ends.
+// lock from before it looks at the folder until it is done with it.
 #pragma once
 
 #include <cstdint>

@@ -33,12 +33,9 @@ class TwoRuns(unittest.TestCase):
         self.fail("the updater's task-bar window never came")
 
     def click_ok(self, scenario, updater, pid):
+        # Clicked: a window shown while another program has the focus takes no key.
         scenario.driver("click", STATUS, "OK", "--pid", str(pid))
         self.assertEqual(updater.wait(20), 0)
-
-    def status_visible(self, scenario, pid):
-        return any(w["class"] == STATUS and w.number("pid") == pid and w.flag("visible")
-                   for w in scenario.list_windows())
 
     def test_two_updaters_on_one_installation_leave_the_new_release_in_place(self):
         # Tervalon is held for some seconds (exiting, on a terminal server the
@@ -58,31 +55,31 @@ class TwoRuns(unittest.TestCase):
             second = scenario.start(UPDATER, TARGET, cwd=r"C:\windows", name="update")
             second_pid = self.windows_pid_of_new_updater(scenario, {first_pid})
 
-            # The first replaces the executable once the holder lets go.
+            # The first waits for the holder; the second waits for the first, its
+            # task-bar window answering (a window that does not answer gives no caption).
+            if holder.running():
+                answered = scenario.driver("dump", APPLICATION, "--pid", str(second_pid))[0]
+                self.assertEqual(answered["caption"], "Actualizare Tervalon")
+                self.assertFalse(any(w["class"] == STATUS and w.flag("visible") for w in scenario.list_windows()))
+            # The first replaces the executable once the holder lets go; the second
+            # then finds the update done.
             run.expect(run.status(pid=first_pid), [INSTALLED, UPDATING, None, SUCCESS])
             self.assertFalse(holder.running(), "replaced while the executable was still held")
-            self.assertEqual(run.file(TARGET), run.payload)
-            self.assertIsNone(run.file(TEMPORARY))
             replaced = identity(scenario.host_path(TARGET))
-            # The second waits for it, its window answering, and touches nothing.
-            time.sleep(1)
-            self.assertTrue(second.running())
-            self.assertFalse(self.status_visible(scenario, second_pid), "the second did not wait for the first")
-            self.assertEqual(scenario.driver("dump", APPLICATION, "--pid", str(second_pid))[0].kind, "window")
-
-            # OK on the first: Tervalon starts, the first ends; the second finds the
-            # update done and changes nothing.
-            run.press_ok(first, pid=first_pid)
-            scenario.wait_window(STANDIN)
             run.expect(run.status(pid=second_pid), [INSTALLED, UPDATING, None, SUCCESS])
             self.assertEqual(identity(scenario.host_path(TARGET)), replaced, "the second replaced it again")
-            # Shown while the new Tervalon has the focus: OK is clicked.
+            self.assertEqual(run.file(TARGET), run.payload)
+            self.assertIsNone(run.file(TEMPORARY))
+
+            # OK on both, the second first: each starts Tervalon, as after any success.
             self.click_ok(scenario, second, second_pid)
+            scenario.wait_window(STANDIN)
+            self.click_ok(scenario, first, first_pid)
 
             self.assertEqual(run.file(TARGET), run.payload)
             self.assertEqual(identity(scenario.host_path(TARGET)), replaced)
             self.assertIsNone(run.file(TEMPORARY))
-            # The first one's script removes the updater once both have ended.
+            # A script removes the updater once both have ended.
             deadline = time.monotonic() + 15
             while run.file(UPDATER) is not None and time.monotonic() < deadline:
                 time.sleep(0.2)
