@@ -52,7 +52,8 @@ class TwoRuns(unittest.TestCase):
             first = scenario.start(UPDATER, TARGET, cwd=r"C:\windows", name="update")
             first_pid = self.windows_pid_of_new_updater(scenario, set())
             time.sleep(max(0.0, 2.5 - (time.monotonic() - began)))
-            second = scenario.start(UPDATER, TARGET, cwd=r"C:\windows", name="update")
+            # The second names the installation in other letter case: still the same lock.
+            second = scenario.start(UPDATER, TARGET.lower(), cwd=r"C:\windows", name="update")
             second_pid = self.windows_pid_of_new_updater(scenario, {first_pid})
 
             # The first waits for the holder; the second waits for the first, its
