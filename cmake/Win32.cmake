@@ -102,6 +102,7 @@ add_library(tervalon_win32 STATIC
   src/update/win32/record_store.cpp
   src/update/win32/folder_trust.cpp
   src/update/win32/user_level.cpp
+  src/update/win32/run_lock.cpp
 )
 target_link_libraries(tervalon_win32 PUBLIC tervalon_core comctl32 gdi32 user32 kernel32 advapi32)
 

@@ -1,5 +1,7 @@
 #include "app/update_steps.hpp"
 
+#include <optional>
+
 #include "app/elevated_run.hpp"
 #include "ui/format_settings.hpp"
 #include "ui/win32/failure_box.hpp"
@@ -9,6 +11,7 @@
 #include "update/win32/file_system.hpp"
 #include "update/win32/hand_back_runner.hpp"
 #include "update/win32/install_probe.hpp"
+#include "update/win32/run_lock.hpp"
 
 namespace tervalon::app {
 
@@ -32,7 +35,13 @@ update::Outcome RunUpdateRun(ui::win32::StatusWindow& window, update::MessageAsk
         update::MayAskForAdministrator(ThisStanding()) && !IsOnNetworkDrive(window.install.InstallDir);
     if (WithAdministratorRights())
         environment.folderAdmitsChanges = [&window] { return PinInstallationFolder(window.install.InstallDir); };
+    // Held from before the run looks at the folder until the process ends,
+    // through the hand-back; let go only for the elevated copy, which takes it.
+    static std::optional<update::win32::InstallationRunLock> lock;
+    lock.emplace(window.install.InstallDir);
+    environment.runLock = &*lock;
     update::RunResult result = update::RunUpdate(window.install, release, environment);
+    if (result.outcome == update::Outcome::NeedsAdministrator) lock.reset();
     window.TargetExe = std::move(result.targetExe);
     if (result.outcome == update::Outcome::NeedsAdministrator) RunAsAdministrator(window, application);
     return result.outcome;

@@ -47,6 +47,11 @@ public:
     // True when `path` is a file holding exactly `bytes`, which are then on the
     // disk (flushed). False for anything else, and when it cannot be read.
     virtual bool HoldsOnDisk(const std::string& path, std::span<const std::byte> bytes) = 0;
+    // True when `path` is a file holding exactly `bytes` (its size first, then
+    // the bytes). Read only, sharing the file with readers and with a pending
+    // delete, so that a running program's executable can be compared. False for
+    // anything else, and when it cannot be read.
+    virtual bool HoldsExactly(const std::string& path, std::span<const std::byte> bytes) = 0;
 };
 
 // The updater's own resources: the payload, read in place.

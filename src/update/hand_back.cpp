@@ -106,7 +106,7 @@ std::string ScriptSpelling(std::string_view path, bool runsInScriptFolder, PathF
     return *folderText + *nameText;
 }
 
-bool LeavesTervalonWhole(Outcome outcome)
+bool MayRemoveItself(Outcome outcome)
 {
     switch (outcome) {
     case Outcome::NotInstalled:
@@ -114,11 +114,13 @@ bool LeavesTervalonWhole(Outcome outcome)
     case Outcome::TemporaryNameBusy:
     case Outcome::ExtractionFailed:
     case Outcome::Replaced:
+    case Outcome::AlreadyInPlace:
     case Outcome::Cancelled:           // the old executable never went away
     case Outcome::NeedsAdministrator:  // nothing was written
     case Outcome::FolderRefused:       // nothing was written
         return true;
     case Outcome::RenameFailed:  // the old executable is deleted, the new one only in TmpUp
+    case Outcome::Busy:          // the other run may still need this updater's payload
         return false;
     }
     return false;
@@ -147,7 +149,7 @@ HandBackPlan HandBack(bool startedWithParam, Outcome outcome, std::string_view u
 {
     HandBackPlan plan;
     // Started by a user, or with no whole Tervalon left: nothing is started and the updater stays.
-    plan.justEnd = !startedWithParam || !LeavesTervalonWhole(outcome);
+    plan.justEnd = !startedWithParam || !MayRemoveItself(outcome);
     if (plan.justEnd) return plan;
 
     using Kind = HandBackAction::Kind;

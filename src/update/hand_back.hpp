@@ -43,11 +43,12 @@ struct HandBackPlan {
     StartLevel tervalonLevel = StartLevel::AsThisProcess;  // starting Tervalon
 };
 
-// Whether a run with this outcome left a whole Tervalon in place, or never
-// touched it, so that the updater may remove itself. Not so when the old
-// executable is gone and the new one is still in TmpUp: running the updater
-// again puts it in place.
-bool LeavesTervalonWhole(Outcome outcome);
+// Whether, after a run with this outcome, the updater may remove itself: the
+// run left a whole Tervalon in place, or never touched it. Not so when the old
+// executable is gone and the new one is still in TmpUp (running the updater
+// again puts it in place), nor when another run held the installation: that
+// run may still need this updater, and does its own hand-back.
+bool MayRemoveItself(Outcome outcome);
 
 // What the system can tell about the forms of a path. The command interpreter
 // reads a batch file in the OEM code page, while paths are held in UTF-8.

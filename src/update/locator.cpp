@@ -33,7 +33,7 @@ std::string ExecutablePath(InstallProbe& probe, const std::string& argument1, st
 bool HoldsAnInstallation(InstallProbe& probe, std::string_view installDir)
 {
     return probe.FileExists(JoinPath(installDir, profile::ProgramExe)) ||
-           probe.FolderExists(JoinPath(installDir, DataFolderName));
+           probe.HoldsThePayload(JoinPath(installDir, TemporaryFileName));
 }
 
 std::vector<std::string> CommandLineArguments(std::string_view commandLine)

@@ -41,6 +41,9 @@ public:
     virtual bool FileExists(const std::string& path) = 0;
     // True only for an existing folder.
     virtual bool FolderExists(const std::string& path) = 0;
+    // True when `path` is a file holding exactly the payload, this build's
+    // Tervalon (read only, compared byte for byte).
+    virtual bool HoldsThePayload(const std::string& path) = 0;
     // The value of `key` in `section` of the profile file `filePath`, read
     // afresh; empty when the file, the section or the key is missing.
     virtual std::string ReadProfileString(const std::string& filePath, std::string_view section,
@@ -53,8 +56,10 @@ public:
 // a quote is an ordinary character. The program name is skipped by the same rules.
 std::vector<std::string> CommandLineArguments(std::string_view commandLine);
 
-// Whether `installDir` holds an installation: Tervalon's executable, or its
-// "DATA" folder (which stays when a run ends with the executable still in TmpUp).
+// Whether `installDir` holds an installation: Tervalon's executable, or a TmpUp
+// holding exactly the payload (a run that ended with the old executable deleted
+// and the new one not yet renamed). A "DATA" folder alone is none: "Data" is a
+// common folder name, and Windows names ignore letter case.
 bool HoldsAnInstallation(InstallProbe& probe, std::string_view installDir);
 
 // The record's path: `winDir` + "\" + the record's file name.
@@ -68,8 +73,8 @@ std::string ReadInstallValue(InstallProbe& probe, std::string_view winDir, std::
 // Standalone (no argument) the folder is the record's CALE; started with an
 // argument it is the folder of argument 1 (made a full path first) when that
 // names an existing file and a "DATA" folder sits beside the updater, else the
-// updater's own folder; that folder must then hold Tervalon's executable or its
-// "DATA" folder, else InstallDir is empty (nothing is installed there).
+// updater's own folder; that folder must then hold an installation (see
+// HoldsAnInstallation), else InstallDir is empty (nothing is installed there).
 // VER is read in both modes. The record read is `recordFileFor(WinDir)` when
 // given (see record_choice.hpp), else RecordPath(WinDir).
 InstallInfo LoadInstallInfo(InstallProbe& probe, const RecordName& record = {},

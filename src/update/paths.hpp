@@ -9,6 +9,9 @@
 
 namespace tervalon {
 
+// The name under which the run writes the payload beside Tervalon's executable.
+inline constexpr std::string_view TemporaryFileName = "TmpUp";
+
 // The folder part of a path: up to and including its last "\" or ":",
 // empty when it has neither.
 constexpr std::string_view FolderPart(std::string_view path)

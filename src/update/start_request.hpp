@@ -47,6 +47,7 @@ public:
     std::string FullPath(const std::string& path) override { return system_.FullPath(path); }
     bool FileExists(const std::string& path) override { return system_.FileExists(path); }
     bool FolderExists(const std::string& path) override { return system_.FolderExists(path); }
+    bool HoldsThePayload(const std::string& path) override { return system_.HoldsThePayload(path); }
     std::string ReadProfileString(const std::string& filePath, std::string_view section,
                                   std::string_view key) override
     {

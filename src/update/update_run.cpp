@@ -22,6 +22,10 @@ std::string CannotWrite(std::string_view installDir)
 {
     return std::string("Nu pot scrie in ").append(installDir).append("!");
 }
+std::string Busy(std::string_view programTitle)
+{
+    return std::string("O alta actualizare a programului ").append(programTitle).append(" este in curs!");
+}
 std::string CloseProgramTitle(std::string_view programTitle)
 {
     return std::string("Actualizare ").append(programTitle);
@@ -32,7 +36,7 @@ std::string CloseProgramText(std::string_view programTitle)
 }
 }  // namespace texts
 
-std::string TemporaryPath(std::string_view installDir) { return JoinPath(installDir, "TmpUp"); }
+std::string TemporaryPath(std::string_view installDir) { return JoinPath(installDir, TemporaryFileName); }
 
 std::string TargetPath(std::string_view installDir, std::string_view programExe)
 {
@@ -129,6 +133,30 @@ bool HoldsThePayload(ResourceSource& resources, FileSystem& files, const Release
     return payload && files.HoldsOnDisk(temporary, *payload);
 }
 
+// Read only: the executable may be running (a Tervalon started by the run
+// that put it there).
+bool AlreadyHoldsThePayload(ResourceSource& resources, FileSystem& files, const Release& release,
+                            const std::string& target)
+{
+    const auto payload = resources.Find(std::string(release.payloadType), std::string(release.payloadName));
+    return payload && files.HoldsExactly(target, *payload);
+}
+
+// Waits (bounded) while another run holds the installation's lock; the
+// task-bar window answers between tries. True once this run holds it.
+bool TakeRunLock(UpdateEnvironment& environment)
+{
+    RunLock& lock = *environment.runLock;
+    Clock& clock = environment.clock;
+    const auto start = clock.Now();
+    for (;;) {
+        if (lock.TryTake() != LockTry::Taken) return true;  // an abandoned lock is taken over
+        if (clock.Now() - start >= RunLockWaitLimit) return false;
+        if (environment.processPendingMessages) environment.processPendingMessages();
+        clock.Sleep(RunLockRetryPause);
+    }
+}
+
 // Started by a user, the window answers once more before the last step.
 RunResult RenameIntoPlace(const InstallInfo& install, UpdateEnvironment& environment, const std::string& temporary,
                           const std::string& target, RunResult result)
@@ -169,6 +197,16 @@ RunResult RunUpdate(const InstallInfo& install, const Release& release, UpdateEn
     }
 
     lines.Write(Line::One, texts::InstalledVersion(install.InstalledVersion, environment.decimalSeparator));
+    // Every look at the folder from here on is made under the lock.
+    if (environment.runLock && !TakeRunLock(environment)) {
+        if (IsUpdateDue(release.newVersion, install.InstalledVersion))
+            lines.Write(Line::Two, texts::Updating(release.newVersion, environment.decimalSeparator));
+        else
+            lines.Hide(Line::Two);
+        FailOnLineThree(lines, texts::Busy(release.programTitle));
+        result.outcome = Outcome::Busy;
+        return result;
+    }
     const std::string target = TargetPath(install.InstallDir, release.programExe);
     if (!IsUpdateDue(release.newVersion, install.InstalledVersion) && files.FileExists(target)) {
         lines.MarkRed(Line::Two);
@@ -192,6 +230,15 @@ RunResult RunUpdate(const InstallInfo& install, const Release& release, UpdateEn
     if (!files.FileExists(target) && HoldsThePayload(environment.resources, files, release, temporary)) {
         result.targetExe = target;
         return RenameIntoPlace(install, environment, temporary, target, result);
+    }
+    // Done is done: a run after a successful one (before Tervalon has written
+    // its new version to the record) changes nothing and deletes nothing.
+    if (files.FileExists(target) && AlreadyHoldsThePayload(environment.resources, files, release, target)) {
+        result.targetExe = target;
+        lines.Hide(Line::Three);
+        lines.Write(Line::Four, texts::Success);
+        result.outcome = Outcome::AlreadyInPlace;
+        return result;
     }
     if (const FileResult removed = files.FileExists(temporary)
                                        ? RetryWhileHeld(environment, [&] { return files.RemoveFile(temporary); })

@@ -11,6 +11,7 @@
 
 #include "update/file_system.hpp"
 #include "update/install_info.hpp"
+#include "update/run_lock.hpp"
 #include "update/status_lines.hpp"
 #include "update/version.hpp"
 
@@ -29,6 +30,10 @@ public:
 
 inline constexpr std::chrono::milliseconds DeleteRetryPause{100};
 inline constexpr std::chrono::milliseconds DeleteWaitLimit{60'000};
+// Another run holds the installation's lock: it is tried again at the same
+// pace, for as long as an exiting Tervalon is waited for.
+inline constexpr std::chrono::milliseconds RunLockRetryPause = DeleteRetryPause;
+inline constexpr std::chrono::milliseconds RunLockWaitLimit = DeleteWaitLimit;
 
 // A file that another program (a virus scanner, an indexer, a backup agent)
 // holds for a moment: its removal or rename is tried again after this pause,
@@ -60,6 +65,9 @@ struct UpdateEnvironment {
     // changed by name (a plain path that nothing redirects, pinned in place);
     // asked once, before the first change. Empty: not asked.
     std::function<bool()> folderAdmitsChanges{};
+    // The installation's lock, taken before the run looks at the folder; none
+    // only where nothing else can touch the folder (tests of a single run).
+    RunLock* runLock = nullptr;
 };
 
 enum class Outcome : std::uint8_t {
@@ -72,6 +80,8 @@ enum class Outcome : std::uint8_t {
     RenameFailed,  // the new release stays in the temporary file
     NeedsAdministrator,  // TmpUp could not be created or removed: access denied; nothing written
     FolderRefused,       // with administrator rights, the folder is redirected or not the one named; nothing written
+    Busy,            // another run held the installation's lock for the whole wait; nothing written
+    AlreadyInPlace,  // Tervalon.exe already held exactly the payload; nothing written, a success
 };
 
 struct RunResult {
@@ -90,6 +100,7 @@ inline constexpr std::string_view ExtractionFailed = "Eroare la extragere fisier
 inline constexpr std::string_view CannotReplace = "Nu pot modifica vechiul executabil!";
 inline constexpr std::string_view RenameFailed = "Eroare la inlocuirea executabilului!";
 inline constexpr std::string_view Success = "Actualizare incheiata cu succes!";
+std::string Busy(std::string_view programTitle);
 std::string CloseProgramTitle(std::string_view programTitle);
 std::string CloseProgramText(std::string_view programTitle);
 }  // namespace texts

@@ -4,10 +4,10 @@
 // tab-separated fields, the first naming the record and the others key=value:
 //
 //   driver list
-//   driver wait      CLASS [--caption TEXT] [--timeout MS]
-//   driver wait-gone CLASS [--caption TEXT] [--timeout MS]
-//   driver dump      CLASS [--caption TEXT] [--timeout MS]
-//   driver key       CLASS KEY [--caption TEXT] [--timeout MS]
+//   driver wait      CLASS [--caption TEXT] [--pid ID] [--timeout MS]
+//   driver wait-gone CLASS [--caption TEXT] [--pid ID] [--timeout MS]
+//   driver dump      CLASS [--caption TEXT] [--pid ID] [--timeout MS]
+//   driver key       CLASS KEY [--caption TEXT] [--pid ID] [--timeout MS]
 //   driver click     CLASS BUTTON-TEXT [--caption TEXT] [--timeout MS]
 //   driver close     CLASS [--syscommand] [--caption TEXT] [--timeout MS]
 //   driver locale
@@ -21,6 +21,9 @@
 // says of each control: role, name and state. dpi-changed sends the window
 // WM_DPICHANGED for DPI with the suggested rectangle, as a move to a monitor
 // of that density would.
+//
+// --pid keeps to the windows of the process with that (Windows) id, as list
+// gives it: two copies of a program show windows of one class and caption.
 //
 // KEY is RETURN, ESCAPE, TAB, SPACE, a letter or a digit, after any of the
 // modifiers SHIFT+, CTRL+ and ALT+ (e.g. SHIFT+TAB, ALT+D). Exit code 0 on
@@ -164,7 +167,15 @@ struct WindowQuery {
     std::string className;
     std::optional<std::string> caption;
     bool mustBeVisible = true;
+    std::optional<DWORD> processId;
 };
+
+DWORD ProcessOf(HWND window)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    return pid;
+}
 
 // The first top-level window that matches; a visible one wins over a hidden one.
 HWND FindTopLevel(const WindowQuery& query)
@@ -173,6 +184,7 @@ HWND FindTopLevel(const WindowQuery& query)
     for (const HWND window : TopLevelWindows()) {
         if (ClassOf(window) != query.className) continue;
         if (query.caption && TextOf(window) != *query.caption) continue;
+        if (query.processId && ProcessOf(window) != *query.processId) continue;
         if (IsWindowVisible(window)) return window;
         if (!hidden) hidden = window;
     }
@@ -183,6 +195,7 @@ std::string Describe(const WindowQuery& query)
 {
     std::string text = "window of class " + query.className;
     if (query.caption) text += " with caption \"" + *query.caption + "\"";
+    if (query.processId) text += " of process " + std::to_string(*query.processId);
     return text;
 }
 
@@ -607,7 +620,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: driver list | locale\n"
-                 "       driver wait|wait-gone|dump CLASS [--caption TEXT] [--timeout MS]\n"
+                 "       driver wait|wait-gone|dump CLASS [--caption TEXT] [--pid ID] [--timeout MS]\n"
                  "       driver key CLASS KEY | click CLASS TEXT | close CLASS [--syscommand]\n"
                  "       driver measure FACE HEIGHT BOLD WRAP-WIDTH TEXT | accessible CLASS\n"
                  "       driver dpi-changed CLASS DPI LEFT TOP WIDTH HEIGHT\n");
@@ -617,6 +630,7 @@ int Usage()
 struct Arguments {
     std::vector<std::string> positional;
     std::optional<std::string> caption;
+    std::optional<DWORD> processId;
     DWORD timeoutMs = DefaultTimeoutMs;
     bool systemCommand = false;
 };
@@ -629,6 +643,8 @@ std::optional<Arguments> Parse(const std::vector<std::string>& argv)
         const std::string_view argument = argv[i];
         if (argument == "--caption" && i + 1 < argc) {
             arguments.caption = argv[++i];
+        } else if (argument == "--pid" && i + 1 < argc) {
+            arguments.processId = static_cast<DWORD>(std::strtoul(argv[++i].c_str(), nullptr, 10));
         } else if (argument == "--timeout" && i + 1 < argc) {
             arguments.timeoutMs = static_cast<DWORD>(std::strtoul(argv[++i].c_str(), nullptr, 10));
         } else if (argument == "--syscommand") {
@@ -660,7 +676,7 @@ int main()
     }
     if (count < 2) return Usage();
 
-    const WindowQuery query{arguments.positional[1], arguments.caption, command != "close"};
+    const WindowQuery query{arguments.positional[1], arguments.caption, command != "close", arguments.processId};
     if (command == "wait" && count == 2) return Wait(query, arguments.timeoutMs);
     if (command == "wait-gone" && count == 2) return WaitGone(query, arguments.timeoutMs);
 

@@ -594,18 +594,23 @@ class Scenario:
         return parse_records(text)
 
     @staticmethod
-    def _window_args(window_class: str, caption: str | None, timeout_ms: int | None) -> list[str]:
+    def _window_args(window_class: str, caption: str | None, timeout_ms: int | None,
+                     pid: int | None = None) -> list[str]:
+        """pid: only the windows of that Windows process (the pid that list_windows gives)."""
         args = [window_class]
         if caption is not None:
             args += ["--caption", caption]
+        if pid is not None:
+            args += ["--pid", str(pid)]
         if timeout_ms is not None:
             args += ["--timeout", str(timeout_ms)]
         return args
 
-    def wait_window(self, window_class: str, caption: str | None = None, timeout_ms: int = 20000) -> Record:
+    def wait_window(self, window_class: str, caption: str | None = None, timeout_ms: int = 20000,
+                    pid: int | None = None) -> Record:
         began = time.monotonic()
         try:
-            found = self.driver("wait", *self._window_args(window_class, caption, timeout_ms))[0]
+            found = self.driver("wait", *self._window_args(window_class, caption, timeout_ms, pid))[0]
         except DriverError as failure:
             raise DriverError(f"{failure}{self._ended_programs()}") from None
         self.timings.setdefault("window wait", time.monotonic() - began)
@@ -623,14 +628,15 @@ class Scenario:
     def wait_gone(self, window_class: str, caption: str | None = None, timeout_ms: int = 10000) -> None:
         self.driver("wait-gone", *self._window_args(window_class, caption, timeout_ms))
 
-    def dump(self, window_class: str, caption: str | None = None, timeout_ms: int | None = None) -> WindowDump:
-        records = self.driver("dump", *self._window_args(window_class, caption, timeout_ms))
+    def dump(self, window_class: str, caption: str | None = None, timeout_ms: int | None = None,
+             pid: int | None = None) -> WindowDump:
+        records = self.driver("dump", *self._window_args(window_class, caption, timeout_ms, pid))
         return WindowDump(records[0], [r for r in records[1:] if r.kind == "control"])
 
-    def press_key(self, window_class: str, key: str, caption: str | None = None) -> Record:
+    def press_key(self, window_class: str, key: str, caption: str | None = None, pid: int | None = None) -> Record:
         """Types a key into the window's focused control: RETURN, ESCAPE, TAB, SPACE, a letter or
         a digit, optionally after SHIFT+, CTRL+ or ALT+ (e.g. "SHIFT+TAB", "ALT+D")."""
-        args = self._window_args(window_class, caption, None)
+        args = self._window_args(window_class, caption, None, pid)
         return self.driver("key", args[0], key, *args[1:])[0]
 
     def click(self, window_class: str, button_text: str, caption: str | None = None) -> Record:

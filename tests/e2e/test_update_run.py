@@ -75,9 +75,10 @@ class UpdateRun:
         # The current folder is on C:, so that a write to "the root of the current drive" shows there.
         return self.scenario.start(self.copy_updater(updater), *args, cwd=cwd, name="update")
 
-    def status(self, timeout_ms=30000):
-        self.scenario.wait_window(STATUS, "Actualizare", timeout_ms=timeout_ms)
-        dump = self.scenario.dump(STATUS)
+    def status(self, timeout_ms=30000, pid=None):
+        """The four lines of the status window (of the updater with that Windows pid, if given)."""
+        self.scenario.wait_window(STATUS, "Actualizare", timeout_ms=timeout_ms, pid=pid)
+        dump = self.scenario.dump(STATUS, pid=pid)
         shot = self.scenario.screenshot()
         lines = []
         for control_id in LINES:
@@ -116,8 +117,8 @@ class UpdateRun:
         self.test.assertIn("held", holder.stdout(), holder.stderr())
         return holder
 
-    def press_ok(self, updater):
-        self.scenario.press_key(STATUS, "RETURN")
+    def press_ok(self, updater, pid=None):
+        self.scenario.press_key(STATUS, "RETURN", pid=pid)
         self.test.assertEqual(updater.wait(20), 0)
 
 
@@ -166,16 +167,27 @@ class UpdateRunTest(unittest.TestCase):
 
     def test_a_file_dropped_on_the_updater_changes_nothing_in_its_folder(self):
         # The updater lies in the installation, beside DATA; a document from
-        # another folder is dropped on it.
+        # another folder is dropped on it. That folder may hold a "Data" folder
+        # of its own: a common name, and Windows names ignore letter case.
         with Scenario() as scenario:
             run = UpdateRun(self, scenario)
             run.install()
             scenario.write_file(r"C:\Docs\scrisoare.txt", "Draga Ana,")
-            updater = run.start(r"C:\Docs\scrisoare.txt")
-            run.expect(run.status(), [None, ("Programul Tervalon nu este instalat!", "red"), None, None])
-            run.press_ok(updater)
-            self.assertEqual(sorted(p.name for p in scenario.host_path(r"C:\Docs").iterdir()), ["scrisoare.txt"])
-            self.assertEqual(run.file(TARGET), run.old)
+            # Each OK starts the removal of its own updater: the second is another file.
+            for holds_data, updater_path in ((False, UPDATER), (True, INSTALL_DIR + r"\update2.exe")):
+                with self.subTest(holds_data=holds_data):
+                    if holds_data:
+                        scenario.host_path(r"C:\Docs").joinpath("Data").mkdir()
+                    updater = run.start(r"C:\Docs\scrisoare.txt", updater=updater_path)
+                    run.expect(run.status(), [None, ("Programul Tervalon nu este instalat!", "red"), None, None])
+                    run.press_ok(updater)
+                    docs = scenario.host_path(r"C:\Docs")
+                    self.assertEqual(sorted(p.name for p in docs.iterdir()),
+                                     ["Data", "scrisoare.txt"] if holds_data else ["scrisoare.txt"])
+                    if holds_data:
+                        self.assertEqual(list(docs.joinpath("Data").iterdir()), [])
+                    self.assertEqual(run.file(TARGET), run.old)
+                    self.assertIsNone(run.file(TEMPORARY))
 
     def test_argument_given_relative_drive_relative_or_with_slashes(self):
         # Started from the installation folder with DATA beside the updater:

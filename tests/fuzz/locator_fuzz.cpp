@@ -15,8 +15,8 @@ namespace {
 class MadeUpSystem final : public update::InstallProbe {
 public:
     std::string windowsDirectory, commandLine, updaterExe, cale, ver;
-    bool argumentIsFile = false, dataFolder = false, fullPathChanges = false;
-    std::vector<std::string> fileTests, folderTests, keysRead;
+    bool argumentIsFile = false, dataFolder = false, fullPathChanges = false, temporaryIsPayload = false;
+    std::vector<std::string> fileTests, folderTests, payloadTests, keysRead;
 
     std::string WindowsDirectory() override { return windowsDirectory; }
     std::string CommandLine() override { return commandLine; }
@@ -31,6 +31,11 @@ public:
     {
         folderTests.push_back(path);
         return dataFolder;
+    }
+    bool HoldsThePayload(const std::string& path) override
+    {
+        payloadTests.push_back(path);
+        return temporaryIsPayload;
     }
     std::string ReadProfileString(const std::string& filePath, std::string_view section, std::string_view key) override
     {
@@ -54,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     system.updaterExe = input.Text();
     system.cale = input.Text();
     system.ver = input.Text();
+    system.temporaryIsPayload = input.Flag();
 
     const update::InstallInfo info = update::LoadInstallInfo(system);
     const std::vector<std::string> arguments = update::CommandLineArguments(system.commandLine);
@@ -67,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string updaterDir(FolderPart(system.updaterExe));
     if (!info.StartedWithParam) {
         Require(system.keysRead.size() == 2 && system.keysRead.front() == "CALE", "standalone reads CALE, then VER");
-        Require(system.fileTests.empty() && system.folderTests.empty(), "standalone tests no path");
+        Require(system.fileTests.empty() && system.folderTests.empty() && system.payloadTests.empty(),
+                "standalone tests no path");
         Require(info.InstallDir == NormaliseInstallDir(system.cale), "standalone: the folder is CALE's", system.cale);
     } else {
         Require(system.keysRead.size() == 1, "parameter mode never reads CALE");
@@ -82,8 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string chosen = NormaliseInstallDir(trusted ? FolderPart(argument) : std::string_view(updaterDir));
         Require(system.fileTests.size() == 2 && system.fileTests.back() == JoinPath(chosen, profile::ProgramExe),
                 "the chosen folder is asked for Tervalon's executable", system.fileTests.back());
-        // The made-up system answers every file test alike, and every folder test.
-        const bool holdsTervalon = system.argumentIsFile || system.dataFolder;
+        // The made-up system answers every file test alike; a DATA folder alone is no installation.
+        if (system.argumentIsFile)
+            Require(system.payloadTests.empty(), "TmpUp is compared only where the executable is missing");
+        else
+            Require(system.payloadTests == std::vector<std::string>{JoinPath(chosen, TemporaryFileName)},
+                    "the chosen folder's TmpUp is compared with the payload");
+        const bool holdsTervalon = system.argumentIsFile || system.temporaryIsPayload;
         Require(info.InstallDir == (holdsTervalon ? chosen : std::string()),
                 "parameter mode: the folder of argument 1 or of the updater, when it holds Tervalon", info.InstallDir);
     }

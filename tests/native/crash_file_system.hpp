@@ -5,7 +5,7 @@
 // The model, small on purpose:
 // - The operations are the steps the Windows adapter takes: exists; create
 //   (CREATE_ALWAYS), write and flush, which together are WriteNewFile; compare
-//   and flush (HoldsOnDisk); set attributes; delete; rename, written through
+//   and flush (HoldsOnDisk); compare (HoldsExactly); set attributes; delete; rename, written through
 //   (MOVEFILE_WRITE_THROUGH).
 // - Names and attributes (create, set attributes, delete, rename) go to a
 //   journal that reaches the disk in its order. A written-through rename puts
@@ -140,6 +140,14 @@ public:
         if (inode.bytes != std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) return false;
         inode.flushed = inode.bytes.size();
         return true;
+    }
+
+    bool HoldsExactly(const std::string& path, std::span<const std::byte> bytes) override
+    {
+        Step("compare " + path);
+        const auto it = live_.find(path);
+        return it != live_.end() &&
+               inodes_[it->second.inode].bytes == std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 
     // Every disk a power cut at this moment may leave, each once.

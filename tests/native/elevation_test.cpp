@@ -343,7 +343,7 @@ TEST(ElevatedRun, AFolderThatIsRedirectedIsRefusedBeforeAnythingIsWritten)
     EXPECT_TRUE(world.lines[3].red);
     EXPECT_TRUE(world.lines[4].hidden);
     // Nothing was written: OK removes the updater as after any failure before extraction.
-    EXPECT_TRUE(update::LeavesTervalonWhole(result.outcome));
+    EXPECT_TRUE(update::MayRemoveItself(result.outcome));
 }
 
 // ---- the marker
@@ -435,6 +435,7 @@ public:
     std::string FullPath(const std::string& path) override { return path; }
     bool FileExists(const std::string& path) override { return path == Target; }
     bool FolderExists(const std::string& path) override { return path == Dir + "\\DATA"; }
+    bool HoldsThePayload(const std::string&) override { return false; }
     std::string ReadProfileString(const std::string& filePath, std::string_view, std::string_view key) override
     {
         reads.push_back(filePath);

@@ -106,6 +106,15 @@ public:
                it->second.bytes == std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 
+    // Read only: a running program's file (locked for deletes) compares as any other.
+    bool HoldsExactly(const std::string& path, std::span<const std::byte> bytes) override
+    {
+        log.push_back("read-compare " + path);
+        const auto it = files.find(path);
+        return it != files.end() &&
+               it->second.bytes == std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+
 private:
     std::optional<update::FileFailure> Scripted(const std::string& operation)
     {
@@ -164,6 +173,24 @@ public:
         asked.push_back({std::string(title), std::string(text), kind, buttons});
         if (onAsk) onAsk(asked.size());
         return asked.size() <= answers.size() ? answers[asked.size() - 1] : 2;
+    }
+};
+
+// The installation's lock: held by another run for the first `takenTries`
+// tries (for ever when negative), then free, or abandoned by a run that was
+// killed. `otherRunEnds` runs as the other run lets go: what it left on disk.
+class FakeRunLock : public update::RunLock {
+public:
+    int takenTries = 0;
+    bool abandoned = false;
+    std::function<void()> otherRunEnds;
+    int tries = 0;
+    update::LockTry TryTake() override
+    {
+        ++tries;
+        if (takenTries < 0 || tries <= takenTries) return update::LockTry::Taken;
+        if (tries == takenTries + 1 && otherRunEnds) otherRunEnds();
+        return abandoned ? update::LockTry::Abandoned : update::LockTry::Acquired;
     }
 };
 

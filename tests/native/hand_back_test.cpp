@@ -108,8 +108,9 @@ TEST(HandBack, StartedByTervalonClearsTheAttributesWritesTheScriptStartsItThenTe
 
 // Started by Tervalon, the updater goes only when a whole Tervalon is in place
 // or was never touched; with the old executable deleted and the new one still
-// in TmpUp it stays, starts nothing and writes nothing, so that it can be run again.
-TEST(HandBack, TheUpdaterStaysOnlyWhenTheRunLeftNoWholeTervalon)
+// in TmpUp it stays, starts nothing and writes nothing, so that it can be run
+// again; so too when another run held the installation, which may still need it.
+TEST(HandBack, TheUpdaterStaysWhenTheRunLeftNoWholeTervalonOrAnotherRunHeldIt)
 {
     struct Case {
         Outcome outcome;
@@ -123,13 +124,15 @@ TEST(HandBack, TheUpdaterStaysOnlyWhenTheRunLeftNoWholeTervalon)
         {Outcome::TemporaryNameBusy, "", true, false},
         {Outcome::ExtractionFailed, "", true, false},
         {Outcome::Replaced, "C:\\Tervalon\\Tervalon.exe", true, true},
+        {Outcome::AlreadyInPlace, "C:\\Tervalon\\Tervalon.exe", true, true},
+        {Outcome::Busy, "", false, false},
         {Outcome::Cancelled, "C:\\Tervalon\\Tervalon.exe", true, true},
         {Outcome::RenameFailed, "C:\\Tervalon\\Tervalon.exe", false, false},
         {Outcome::NeedsAdministrator, "", true, false},  // consent refused: nothing was written
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.outcome));
-        EXPECT_EQ(LeavesTervalonWhole(c.outcome), c.removesItself);
+        EXPECT_EQ(MayRemoveItself(c.outcome), c.removesItself);
         PathsAsTheyAre forms;
         const HandBackPlan plan = HandBack(true, c.outcome, "C:\\Tervalon\\update.exe", c.targetExe, forms);
         EXPECT_EQ(plan.justEnd, !c.removesItself);

@@ -26,6 +26,7 @@ public:
     std::string updaterExe = "D:\\Kit\\update.exe";
     std::set<std::string> files;
     std::set<std::string> folders;
+    std::set<std::string> holdingThePayload;  // files whose bytes are exactly this build's Tervalon
 
     struct Read {
         std::string filePath, section, key;
@@ -72,6 +73,10 @@ public:
         folderTests.push_back(path);
         return folders.contains(path);
     }
+    bool HoldsThePayload(const std::string& path) override
+    {
+        return files.contains(path) && holdingThePayload.contains(path);
+    }
     std::string ReadProfileString(const std::string& filePath, std::string_view section,
                                   std::string_view key) override
     {
@@ -98,6 +103,8 @@ struct ModeCase {
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
 // The updater lies in D:\Kit; a "DATA" folder beside it makes argument 1 trusted.
+// Where the rules fall back on the updater's folder, that folder holds Tervalon.
+const char* const KitExe = "D:\\Kit\\Tervalon.exe";
 const ModeCase ModeCases[] = {
     {"NoArgument", "update.exe", {}, {"D:\\Kit\\DATA"}, false, "C:\\FromRecord"},
     {"ExistingExeWithData", "update.exe C:\\Tervalon\\Tervalon.exe", {"C:\\Tervalon\\Tervalon.exe"},
@@ -106,8 +113,8 @@ const ModeCase ModeCases[] = {
      {"C:\\Tervalon\\Tervalon.exe", "D:\\Kit\\Tervalon.exe"}, {"C:\\Tervalon\\DATA"}, true, "D:\\Kit"},
     {"FileOfAnotherName", "update.exe C:\\Tervalon\\Altceva.txt",
      {"C:\\Tervalon\\Altceva.txt", "C:\\Tervalon\\Tervalon.exe"}, {"D:\\Kit\\DATA"}, true, "C:\\Tervalon"},
-    {"ArgumentIsAFolder", "update.exe C:\\Tervalon", {}, {"C:\\Tervalon", "D:\\Kit\\DATA"}, true, "D:\\Kit"},
-    {"MissingPath", "update.exe C:\\Tervalon\\Tervalon.exe", {}, {"D:\\Kit\\DATA"}, true, "D:\\Kit"},
+    {"ArgumentIsAFolder", "update.exe C:\\Tervalon", {KitExe}, {"C:\\Tervalon", "D:\\Kit\\DATA"}, true, "D:\\Kit"},
+    {"MissingPath", "update.exe C:\\Tervalon\\Tervalon.exe", {KitExe}, {"D:\\Kit\\DATA"}, true, "D:\\Kit"},
     // Argument 1 is made a full path first (the current folder is C:\Tervalon).
     {"BareFileName", "update.exe Tervalon.exe", {"C:\\Tervalon\\Tervalon.exe"}, {"D:\\Kit\\DATA"}, true,
      "C:\\Tervalon"},
@@ -117,12 +124,13 @@ const ModeCase ModeCases[] = {
      "C:\\Tervalon"},
     {"ForwardSlashes", "update.exe C:/Tervalon/Tervalon.exe", {"C:\\Tervalon\\Tervalon.exe"},
      {"D:\\Kit\\DATA"}, true, "C:\\Tervalon"},
-    {"RelativeNamingNothing", "update.exe Tervalon.exe", {"Tervalon.exe"}, {"D:\\Kit\\DATA"}, true, "D:\\Kit"},
+    {"RelativeNamingNothing", "update.exe Tervalon.exe", {"Tervalon.exe", KitExe}, {"D:\\Kit\\DATA"}, true,
+     "D:\\Kit"},
     {"QuotedPathWithBlanks", "update.exe \"C:\\Program Files\\Tervalon\\Tervalon.exe\"",
      {"C:\\Program Files\\Tervalon\\Tervalon.exe"}, {"D:\\Kit\\DATA"}, true, "C:\\Program Files\\Tervalon"},
     // Without quotes the path is cut at its first blank and names nothing.
     {"UnquotedPathWithBlanks", "update.exe C:\\Program Files\\Tervalon\\Tervalon.exe",
-     {"C:\\Program Files\\Tervalon\\Tervalon.exe"}, {"D:\\Kit\\DATA"}, true, "D:\\Kit"},
+     {"C:\\Program Files\\Tervalon\\Tervalon.exe", KitExe}, {"D:\\Kit\\DATA"}, true, "D:\\Kit"},
     {"EmptyQuotesOnly", "update.exe \"\"", {}, {"D:\\Kit\\DATA"}, false, "C:\\FromRecord"},
 };
 
@@ -176,6 +184,7 @@ struct InstallationCase {
     std::set<std::string> files;
     std::set<std::string> folders;
     const char* installDir;  // empty: nothing is installed where the rules point
+    std::set<std::string> holdingThePayload = {};
 };
 
 void PrintTo(const InstallationCase& c, std::ostream* os) { *os << c.name; }
@@ -183,9 +192,19 @@ void PrintTo(const InstallationCase& c, std::ostream* os) { *os << c.name; }
 const InstallationCase InstallationCases[] = {
     {"ExecutableInTheChosenFolder", "C:\\Tervalon\\update.exe", "update.exe C:\\Tervalon\\Tervalon.exe",
      {"C:\\Tervalon\\Tervalon.exe"}, {"C:\\Tervalon\\DATA"}, "C:\\Tervalon"},
-    // Cut short between the delete and the rename: only DATA and TmpUp are left.
-    {"OnlyDataInTheChosenFolder", "C:\\Tervalon\\update.exe", "update.exe C:\\Tervalon\\Tervalon.exe",
-     {"C:\\Tervalon\\TmpUp"}, {"C:\\Tervalon\\DATA"}, "C:\\Tervalon"},
+    // Cut short between the delete and the rename: the whole new release only in TmpUp.
+    {"TmpUpHoldingThePayload", "C:\\Tervalon\\update.exe", "update.exe C:\\Tervalon\\Tervalon.exe",
+     {"C:\\Tervalon\\TmpUp"}, {"C:\\Tervalon\\DATA"}, "C:\\Tervalon", {"C:\\Tervalon\\TmpUp"}},
+    {"TmpUpHoldingOtherBytes", "C:\\Tervalon\\update.exe", "update.exe C:\\Tervalon\\Tervalon.exe",
+     {"C:\\Tervalon\\TmpUp"}, {"C:\\Tervalon\\DATA"}, ""},
+    // "Data" is a common folder name: alone it makes no installation.
+    {"DataAlone", "C:\\Tervalon\\update.exe", "update.exe C:\\Tervalon\\Tervalon.exe", {},
+     {"C:\\Tervalon\\DATA"}, ""},
+    {"NothingAtAll", "C:\\Tervalon\\update.exe", "update.exe C:\\Tervalon\\Tervalon.exe", {}, {}, ""},
+    // The updater lies in the installation, beside DATA; the document dropped on
+    // it lies in a folder that happens to hold a "Data" folder of its own.
+    {"FileDroppedFromAFolderHoldingData", "C:\\Tervalon\\update.exe", "update.exe C:\\Docs\\scrisoare.txt",
+     {"C:\\Docs\\scrisoare.txt", "C:\\Tervalon\\Tervalon.exe"}, {"C:\\Tervalon\\DATA", "C:\\Docs\\DATA"}, ""},
     {"SwitchInADownloadsFolder", "C:\\Users\\ana\\Downloads\\update.exe", "update.exe /S",
      {"C:\\Users\\ana\\Downloads\\update.exe"}, {}, ""},
     {"SwitchBesideAnInstallation", "C:\\Tervalon\\update.exe", "update.exe /S", {"C:\\Tervalon\\Tervalon.exe"},
@@ -210,6 +229,7 @@ TEST_P(LocatorInstallation, StartedWithAnArgumentTheFolderMustHoldTervalon)
     system.commandLine = c.commandLine;
     system.files = c.files;
     system.folders = c.folders;
+    system.holdingThePayload = c.holdingThePayload;
     system.SetRecordValue("CALE", "C:\\Tervalon");
     system.SetRecordValue("VER", "1.0097");
 

@@ -46,6 +46,11 @@ public:
     std::string FullPath(const std::string& path) override { return path; }
     bool FileExists(const std::string& path) override { return files_.Peek(path).has_value(); }
     bool FolderExists(const std::string& path) override { return files_.folders.count(path) != 0; }
+    bool HoldsThePayload(const std::string& path) override
+    {
+        const auto file = files_.Peek(path);
+        return file && file->bytes == NewRelease;
+    }
     std::string ReadProfileString(const std::string& filePath, std::string_view section,
                                   std::string_view key) override
     {
@@ -102,7 +107,8 @@ std::string NotMended(const Disk& disk)
         const auto result = StartUpdater(files, startedByTervalon);
         const auto exe = files.Peek(Target);
         const char* mode = startedByTervalon ? "started by Tervalon: " : "started by a user: ";
-        if (result.outcome != update::Outcome::Replaced)
+        // A disk that already holds the new release is left as it is (done is done).
+        if (result.outcome != update::Outcome::Replaced && result.outcome != update::Outcome::AlreadyInPlace)
             wrong += std::string(mode) + "outcome " + std::to_string(static_cast<int>(result.outcome)) + "; ";
         if (!exe || exe->bytes != NewRelease) wrong += std::string(mode) + "Tervalon.exe is not the new release; ";
         if (files.Peek(Temporary)) wrong += std::string(mode) + "TmpUp is left; ";

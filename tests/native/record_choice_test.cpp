@@ -124,6 +124,7 @@ public:
     std::string FullPath(const std::string& path) override { return path; }
     bool FileExists(const std::string&) override { return false; }
     bool FolderExists(const std::string&) override { return false; }
+    bool HoldsThePayload(const std::string&) override { return false; }
     std::string ReadProfileString(const std::string& filePath, std::string_view, std::string_view key) override
     {
         const auto it = versions.find(filePath);

@@ -37,7 +37,7 @@ public:
         files.files[Target] = FakeFile{OldExe};
     }
 
-    update::RunResult Run()
+    update::RunResult Run(update::RunLock* lock = nullptr)
     {
         update::UpdateEnvironment environment{files, resources, lines, asker,
                                               [this] {
@@ -45,6 +45,7 @@ public:
                                                   logAtPendingMessages = files.log;
                                               },
                                               clock};
+        environment.runLock = lock;
         return update::RunUpdate(install, Release, environment);
     }
 
@@ -485,6 +486,140 @@ TEST_F(HeldFileTest, AFailureThatDoesNotPassByItselfIsReportedAtOnce)
                 ExpectLines({InstalledLine, UpdatingLine, {place.lineThree, true}, Hidden});
                 EXPECT_EQ(Tries(place), 1u);
                 EXPECT_TRUE(clock.sleeps.empty());
+            }
+        }
+    }
+}
+
+// ---- Two runs on one installation -----------------------------------------------------
+
+// The other run holds the installation's lock. Held for the whole wait, this
+// run writes nothing and says why; let go before the end of the wait, or
+// abandoned by a run that was killed, this run goes on and looks at the folder
+// only then, finding what the other run left.
+TEST_F(UpdateRunTest, AnotherRunOnTheInstallationIsWaitedForWithinTheBound)
+{
+    const int triesInTheWait = static_cast<int>(update::RunLockWaitLimit / update::RunLockRetryPause);
+    struct Case {
+        const char* name;
+        int takenTries;  // < 0: for ever
+        bool abandoned;
+        bool otherRunReplaced;  // what the other run left: the payload in place, or nothing changed
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"free at once", 0, false, false, Outcome::Replaced},
+        {"abandoned by a killed run", 0, true, false, Outcome::Replaced},
+        {"held a moment, then abandoned", 5, true, false, Outcome::Replaced},
+        {"let go after replacing the executable", 30, false, true, Outcome::AlreadyInPlace},
+        {"let go at the very end of the wait", triesInTheWait, false, true, Outcome::AlreadyInPlace},
+        {"held for the whole wait", -1, false, false, Outcome::Busy},
+    };
+    for (const Case& c : cases) {
+        for (const bool startedByTervalon : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (startedByTervalon ? ", started by Tervalon" : ", started by a user"));
+            files = {};
+            files.files[Target] = FakeFile{OldExe};
+            lines = {};
+            clock = {};
+            pendingMessageRounds = 0;
+            install.StartedWithParam = startedByTervalon;
+            FakeRunLock lock;
+            lock.takenTries = c.takenTries;
+            lock.abandoned = c.abandoned;
+            if (c.otherRunReplaced) lock.otherRunEnds = [this] { files.files[Target] = FakeFile{Payload}; };
+
+            const auto result = Run(&lock);
+
+            EXPECT_EQ(result.outcome, c.outcome);
+            EXPECT_EQ(files.files.at(Target).bytes, c.outcome == Outcome::Busy ? OldExe : Payload);
+            EXPECT_EQ(files.files.count(Temporary), 0u);
+            const int waited = c.takenTries < 0 ? triesInTheWait : c.takenTries;
+            EXPECT_EQ(clock.sleeps.size(), static_cast<std::size_t>(waited));
+            for (auto pause : clock.sleeps) EXPECT_EQ(pause, update::RunLockRetryPause);
+            // The task-bar window answers before every pause (started by a user, once more before the rename).
+            EXPECT_EQ(pendingMessageRounds, waited + (!startedByTervalon && c.outcome == Outcome::Replaced ? 1 : 0));
+            if (c.outcome == Outcome::Busy) {
+                EXPECT_EQ(clock.now, update::RunLockWaitLimit);
+                EXPECT_TRUE(files.log.empty()) << files.log.front();  // nothing touched, not even compared
+                EXPECT_TRUE(result.targetExe.empty());
+                ExpectLines({InstalledLine, UpdatingLine,
+                             {"O alta actualizare a programului Tervalon este in curs!", true}, Hidden});
+            } else {
+                EXPECT_EQ(result.targetExe, Target);
+                ExpectLines({InstalledLine, UpdatingLine, Hidden, SuccessLine});
+                const bool written = std::find(files.log.begin(), files.log.end(), "write " + Temporary) != files.log.end();
+                EXPECT_EQ(written, c.outcome == Outcome::Replaced);
+            }
+        }
+    }
+}
+
+TEST_F(UpdateRunTest, BusyWithoutAnUpdateDueSaysNothingOfAnUpdate)
+{
+    install.InstalledVersion = 10098;
+    FakeRunLock lock;
+    lock.takenTries = -1;
+    const auto result = Run(&lock);
+    EXPECT_EQ(result.outcome, Outcome::Busy);
+    ExpectLines({{"Aveti instalata versiunea 1.0098"}, Hidden,
+                 {"O alta actualizare a programului Tervalon este in curs!", true}, Hidden});
+    EXPECT_TRUE(files.log.empty());
+}
+
+TEST_F(UpdateRunTest, NotInstalledNeverWaitsForTheLock)
+{
+    install.InstalledVersion = 10000;
+    FakeRunLock lock;
+    lock.takenTries = -1;
+    EXPECT_EQ(Run(&lock).outcome, Outcome::NotInstalled);
+    EXPECT_EQ(lock.tries, 0);
+    EXPECT_TRUE(clock.sleeps.empty());
+}
+
+// ---- Done is done ----------------------------------------------------------------------
+
+// Tervalon.exe already holds exactly the payload (a run before this one put it
+// there, and Tervalon has not yet written its new version to the record): the
+// run changes nothing and reports success. Anything else in it is replaced.
+TEST_F(UpdateRunTest, AnExecutableThatAlreadyHoldsThePayloadIsLeftAsItIs)
+{
+    std::string sameSizeOtherBytes = Payload;
+    sameSizeOtherBytes.back() = 'x';
+    struct Case {
+        const char* name;
+        std::string inPlace;
+        bool running;  // held for deletes, as a running program holds its executable
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"the payload", Payload, false, Outcome::AlreadyInPlace},
+        {"the payload, running", Payload, true, Outcome::AlreadyInPlace},
+        {"same size, other bytes", sameSizeOtherBytes, false, Outcome::Replaced},
+        {"one byte short", Payload.substr(0, Payload.size() - 1), false, Outcome::Replaced},
+        {"one byte more", Payload + "x", false, Outcome::Replaced},
+        {"empty", "", false, Outcome::Replaced},
+    };
+    for (const Case& c : cases) {
+        for (const bool startedByTervalon : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (startedByTervalon ? ", started by Tervalon" : ", started by a user"));
+            files = {};
+            files.files[Target] = FakeFile{c.inPlace, 0x20, c.running ? -1 : 0};
+            files.files[Temporary] = FakeFile{"left over"};
+            lines = {};
+            install.StartedWithParam = startedByTervalon;
+            const auto result = Run();
+            EXPECT_EQ(result.outcome, c.outcome);
+            EXPECT_EQ(result.targetExe, Target);  // OK starts Tervalon as after any success
+            ExpectLines({InstalledLine, UpdatingLine, Hidden, SuccessLine});
+            EXPECT_EQ(files.files.at(Target).bytes, Payload);
+            if (c.outcome == Outcome::AlreadyInPlace) {
+                // Compared read only, and nothing else: not even the stale TmpUp goes.
+                EXPECT_EQ(files.log, std::vector<std::string>{"read-compare " + Target});
+                EXPECT_EQ(files.files.at(Temporary).bytes, "left over");
+                EXPECT_TRUE(asker.asked.empty());
+            } else {
+                EXPECT_EQ(files.files.count(Temporary), 0u);
             }
         }
     }

@@ -243,6 +243,50 @@ TEST_F(FileSystemTest, HoldsOnDiskOnlyForTheSameBytes)
     EXPECT_EQ(ReadAll(Path("TmpUp")), payload);  // comparing changes nothing
 }
 
+// The read-only comparison that tells a run whether Tervalon.exe already is
+// the payload: it must see through a program that holds the file (Tervalon
+// running), where the comparison that flushes is refused.
+TEST_F(FileSystemTest, HoldsExactlyReadsEvenAFileThatARunningProgramHolds)
+{
+    const std::string payload = std::string("MZ\0\r\n", 5) + std::string(200000, 'p') + "end";
+    std::string lastByteOther = payload;
+    lastByteOther.back() = 'E';
+    ASSERT_TRUE(files.WriteNewFile(Path("Tervalon.exe"), Bytes(payload)));
+    ASSERT_TRUE(SetFileAttributesA(Path("Tervalon.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+    {
+        // As a running program holds its executable: readers welcome, no delete.
+        const UniqueHandle running = OwnHandle(CreateFileA(Path("Tervalon.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                           nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(running);
+        EXPECT_FALSE(files.HoldsOnDisk(Path("Tervalon.exe"), Bytes(payload)));
+        EXPECT_TRUE(files.HoldsExactly(Path("Tervalon.exe"), Bytes(payload)));
+        EXPECT_FALSE(files.HoldsExactly(Path("Tervalon.exe"), Bytes(lastByteOther)));
+        EXPECT_FALSE(files.HoldsExactly(Path("Tervalon.exe"), Bytes(payload.substr(1))));
+        EXPECT_FALSE(files.HoldsExactly(Path("Tervalon.exe"), Bytes(payload + "x")));
+    }
+    {
+        // A program writing to it: not compared, it may change meanwhile.
+        SetFileAttributesA(Path("Tervalon.exe").c_str(), FILE_ATTRIBUTE_NORMAL);
+        const UniqueHandle writer = OwnHandle(CreateFileA(Path("Tervalon.exe").c_str(), GENERIC_WRITE,
+                                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                          nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(writer);
+        EXPECT_FALSE(files.HoldsExactly(Path("Tervalon.exe"), Bytes(payload)));
+    }
+    EXPECT_FALSE(files.HoldsExactly(Path("missing"), Bytes(payload)));
+    ASSERT_TRUE(CreateDirectoryA(Path("folder").c_str(), nullptr));
+    EXPECT_FALSE(files.HoldsExactly(Path("folder"), {}));
+    EXPECT_EQ(ReadAll(Path("Tervalon.exe")), payload);
+
+    // This very test program, running.
+    wchar_t own[MAX_PATH]{};
+    ASSERT_GT(GetModuleFileNameW(nullptr, own, MAX_PATH), 0u);
+    const std::string ownPath = tervalon::ToUtf8(std::wstring_view(own));
+    const std::string ownBytes = ReadAll(ownPath);
+    ASSERT_GT(ownBytes.size(), 1000u);
+    EXPECT_TRUE(files.HoldsExactly(ownPath, Bytes(ownBytes)));
+}
+
 TEST_F(FileSystemTest, AScriptThatCannotBeWrittenIsAnErrorNamingItsPath)
 {
     ASSERT_TRUE(CreateDirectoryA(Path("suicide.bat").c_str(), nullptr));
@@ -254,6 +298,23 @@ TEST_F(FileSystemTest, AScriptThatCannotBeWrittenIsAnErrorNamingItsPath)
     const std::string& message = failure->text;
     EXPECT_EQ(message.rfind("Nu pot scrie fisierul " + Path("suicide.bat") + ": ", 0), 0u) << message;
     EXPECT_GT(message.size(), ("Nu pot scrie fisierul " + Path("suicide.bat") + ": ").size()) << "no reason";
+}
+
+// Two runs of one updater that hand back one after the other: the first one's
+// script, open in the interpreter, is left to remove the updater, and the
+// second goes on to start Tervalon instead of stopping at an error.
+TEST_F(FileSystemTest, AScriptThatTheInterpreterHoldsIsLeftToRun)
+{
+    ASSERT_TRUE(files.WriteNewFile(Path("suicide.bat"), Bytes("the first run's script")));
+    const UniqueHandle interpreter = OwnHandle(
+        CreateFileA(Path("suicide.bat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(interpreter);
+    SystemPathForms forms;
+    HandBackPlan plan = HandBack(true, Outcome::Replaced, Path("update.exe"), "", forms);
+    plan.actions.resize(3);  // up to starting the script: the test goes on
+    const std::optional<HandBackFailure> failure = RunHandBack(plan);
+    EXPECT_FALSE(failure) << failure->text;
+    EXPECT_EQ(ReadAll(Path("suicide.bat")), "the first run's script");
 }
 
 TEST_F(FileSystemTest, TheScriptIsWrittenByteForByteAndReplacesAnOldOneEvenReadOnly)

@@ -78,7 +78,9 @@ TEST_F(FolderTrustTest, APlainFolderIsTrustedInAnyOfItsSpellings)
     EXPECT_EQ(CheckFolderPath(upper, inspector), FolderVerdict::Trusted);
     EXPECT_EQ(CheckFolderPath("\\\\?\\" + dir, inspector), FolderVerdict::Trusted);
     const std::wstring shortForm = ShortPath(Wide(dir));
-    if (!shortForm.empty()) EXPECT_EQ(CheckFolderPath(ToUtf8(shortForm), inspector), FolderVerdict::Trusted);
+    if (!shortForm.empty()) {
+        EXPECT_EQ(CheckFolderPath(ToUtf8(shortForm), inspector), FolderVerdict::Trusted);
+    }
 
     EXPECT_EQ(CheckFolderPath(dir + "\\missing", inspector), FolderVerdict::Missing);
     EXPECT_EQ(CheckFolderPath(dir + "\\..\\Tervalon", inspector), FolderVerdict::NotPlain);
@@ -165,8 +167,9 @@ TEST(UserLevelToken, HasNoAdministratorRightsAndTheUsersIntegrity)
     // Wine accepts a new integrity level and keeps the old one: there only
     // the Administrators group for deny only can be seen.
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version"))
+    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) {
         EXPECT_EQ(level, static_cast<DWORD>(SECURITY_MANDATORY_MEDIUM_RID));
+    }
 
     // Acting with it: the thread carries it while the scope lives, and not after.
     HANDLE threadToken = nullptr;

@@ -61,6 +61,7 @@ try:
     (root / 'Tervalon Folder').mkdir(parents=True)
     (root / 'Tervalon Folder' / 'Tervalon.exe').write_bytes(b'MZ')
     (root / 'kit' / 'DATA').mkdir(parents=True)
+    (root / 'kit' / 'Tervalon.exe').write_bytes(b'MZ')  # the updater lies in an installation
     shutil.copyfile(report_exe, root / 'kit' / 'update.exe')
     record.write_bytes(b'[92]\r\nCALE=C:\\From Record\\\r\nVER=1.0097\r\n')
 

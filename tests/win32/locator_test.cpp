@@ -393,7 +393,7 @@ Report RunLocator(const std::string& program, const std::string& commandLine, co
 
 // A small installation on disk:
 //   <T>\Tervalon Folder\ with Tervalon.exe, Alt.dat and the folder Sub
-//   <T>\kit\      the locator program beside a DATA folder
+//   <T>\kit\      the locator program in an installation: beside Tervalon.exe and a DATA folder
 //   <T>\bare\     the locator program alone
 //   <T>\datafile\ the locator program beside a file named DATA
 //   <T>\case\     the locator program beside a folder named "Data"
@@ -410,6 +410,10 @@ protected:
             fs::copy_file(OwnFolder() + "locator_report.exe", root + "\\" + kit + "\\update.exe");
         }
         fs::create_directory(root + "\\kit\\DATA");
+        WriteBytes(root + "\\kit\\Tervalon.exe", "MZ");
+        // A folder of documents that happens to hold a "Data" folder of its own.
+        fs::create_directories(root + "\\Docs\\Data");
+        WriteBytes(root + "\\Docs\\scrisoare.txt", "Draga Ana,");
         WriteBytes(root + "\\datafile\\DATA", "not a folder");
         fs::create_directory(root + "\\case\\Data");
     }
@@ -455,6 +459,8 @@ const ProgramCase ProgramCases[] = {
     {"DataInOtherLetterCase", "case", TervalonExe, "", Record, true, "<T>\\Tervalon Folder", 10097},
     {"FileOfAnotherName", "kit", "\"<T>\\Tervalon Folder\\Alt.dat\"", "", Record, true, "<T>\\Tervalon Folder",
      10097},
+    // A document dropped on the updater: its folder holds "Data", but no Tervalon.
+    {"DocumentFromAFolderHoldingData", "kit", "\"<T>\\Docs\\scrisoare.txt\"", "", Record, true, "", 10097},
     {"ArgumentIsAFolder", "kit", "\"<T>\\Tervalon Folder\\Sub\"", "", Record, true, "<T>\\kit", 10097},
     {"MissingPath", "kit", "\"<T>\\Tervalon Folder\\Missing.exe\"", "", Record, true, "<T>\\kit", 10097},
     {"UnquotedPathWithBlank", "kit", "<T>\\Tervalon Folder\\Tervalon.exe", "", Record, true, "<T>\\kit", 10097},

@@ -139,25 +139,49 @@ FileResult Win32FileSystem::WriteNewFile(const std::string& path, std::span<cons
     return FlushFileBuffers(file.get()) != FALSE;
 }
 
+namespace {
+
+// Whether the open file's size and then its bytes, read from the start, are `bytes`.
+bool ReadsExactly(HANDLE file, std::span<const std::byte> bytes)
+{
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size) || static_cast<std::uint64_t>(size.QuadPart) != bytes.size()) return false;
+    constexpr DWORD ChunkSize = 64 * 1024;
+    std::vector<std::byte> chunk(std::min<std::size_t>(ChunkSize, bytes.size()));
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto wanted = static_cast<DWORD>(std::min<std::size_t>(ChunkSize, bytes.size() - at));
+        DWORD read = 0;
+        if (!ReadFile(file, chunk.data(), wanted, &read, nullptr) || read != wanted) return false;
+        if (std::memcmp(chunk.data(), bytes.data() + at, read) != 0) return false;
+        at += read;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FileHoldsExactly(const std::string& path, std::span<const std::byte> bytes)
+{
+    // No write sharing: nothing may change it while it is compared.
+    const UniqueHandle file =
+        OwnHandle(CreateFileW(FileApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | NameItselfFlags,
+                              nullptr));
+    return file && ReadsExactly(file.get(), bytes);
+}
+
 bool Win32FileSystem::HoldsOnDisk(const std::string& path, std::span<const std::byte> bytes)
 {
     // Opened for writing too, without sharing: nothing changes it while it is
     // compared, and it can be flushed.
     const UniqueHandle file = OwnHandle(CreateFileW(FileApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | NameItselfFlags, nullptr));
-    if (!file) return false;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size) || static_cast<std::uint64_t>(size.QuadPart) != bytes.size()) return false;
-    constexpr DWORD ChunkSize = 64 * 1024;
-    std::vector<std::byte> chunk(ChunkSize);
-    for (std::size_t at = 0; at < bytes.size();) {
-        const auto wanted = static_cast<DWORD>(std::min<std::size_t>(ChunkSize, bytes.size() - at));
-        DWORD read = 0;
-        if (!ReadFile(file.get(), chunk.data(), wanted, &read, nullptr) || read != wanted) return false;
-        if (std::memcmp(chunk.data(), bytes.data() + at, read) != 0) return false;
-        at += read;
-    }
-    return FlushFileBuffers(file.get()) != FALSE;
+    return file && ReadsExactly(file.get(), bytes) && FlushFileBuffers(file.get()) != FALSE;
+}
+
+bool Win32FileSystem::HoldsExactly(const std::string& path, std::span<const std::byte> bytes)
+{
+    return FileHoldsExactly(path, bytes);
 }
 
 std::optional<std::span<const std::byte>> OwnResources::Find(const std::string& type, const std::string& name)

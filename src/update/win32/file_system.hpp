@@ -12,6 +12,11 @@ namespace tervalon::update::win32 {
 bool IsExistingFile(const std::string& path);
 bool IsExistingFolder(const std::string& path);
 
+// True when `path` is a file holding exactly `bytes`: opened for reading only,
+// sharing it with readers and with a pending delete (as a running program's
+// executable can be opened), its size compared first.
+bool FileHoldsExactly(const std::string& path, std::span<const std::byte> bytes);
+
 class Win32FileSystem final : public FileSystem {
 public:
     bool FileExists(const std::string& path) override;
@@ -20,6 +25,7 @@ public:
     FileResult RenameFile(const std::string& from, const std::string& to) override;
     FileResult WriteNewFile(const std::string& path, std::span<const std::byte> bytes) override;
     bool HoldsOnDisk(const std::string& path, std::span<const std::byte> bytes) override;
+    bool HoldsExactly(const std::string& path, std::span<const std::byte> bytes) override;
 };
 
 // The updater's own resources, read in place from the loaded image.

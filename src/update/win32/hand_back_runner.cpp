@@ -24,7 +24,12 @@ std::string SystemReason(DWORD error)
     return reason;
 }
 
-std::optional<HandBackFailure> WriteScript(const std::string& path, const std::string& text)
+// The script is open in the interpreter: another run of this very updater (a
+// second user's, on a terminal server) handed back first, and its script
+// removes the updater once this process has ended too.
+constexpr bool IsScriptRunning(DWORD error) { return error == ERROR_SHARING_VIOLATION; }
+
+std::optional<HandBackFailure> WriteScript(const std::string& path, const std::string& text, bool& alreadyRunning)
 {
     const std::wstring widePath = FileApiPath(path);
     // A read-only, hidden or system file left from an earlier run is replaced
@@ -38,6 +43,10 @@ std::optional<HandBackFailure> WriteScript(const std::string& path, const std::s
     if (!file || !WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
         written != text.size()) {
         const DWORD error = GetLastError();
+        if (!file && IsScriptRunning(error)) {
+            alreadyRunning = true;
+            return std::nullopt;
+        }
         return HandBackFailure{"Nu pot scrie fisierul " + path + ": " + SystemReason(error)};
     }
     return std::nullopt;
@@ -160,7 +169,8 @@ std::optional<HandBackFailure> RunHandBack(const HandBackPlan& plan)
     using Kind = HandBackAction::Kind;
     LevelTokens tokens;
     HANDLE token = nullptr;
-    bool scriptWritten = false;  // a script left from an earlier run is never started
+    bool scriptWritten = false;         // a script left from an earlier run is never started
+    bool scriptAlreadyRunning = false;  // then Tervalon is still started, and the process ends
     for (const HandBackAction& action : plan.actions) {
         const StartLevel level = action.kind == Kind::StartNormal ? plan.tervalonLevel : plan.scriptLevel;
         if (action.kind != Kind::ExitProcess && !tokens.For(level, token)) {
@@ -178,8 +188,8 @@ std::optional<HandBackFailure> RunHandBack(const HandBackPlan& plan)
         case Kind::WriteScript: {
             const ActingAs user(token);
             if (token && !user.acting()) break;
-            if (auto failure = WriteScript(action.path, action.text)) return failure;
-            scriptWritten = true;
+            if (auto failure = WriteScript(action.path, action.text, scriptAlreadyRunning)) return failure;
+            scriptWritten = !scriptAlreadyRunning;
             break;
         }
         case Kind::StartScript:

@@ -23,6 +23,9 @@ public:
 // Runs the plan's actions in order; the process ends inside the last action.
 // A script that cannot be written stops the run before anything is started:
 // the result is then the failure's text (with the path and the system's reason).
+// A script held open by the interpreter is another run's, of this very
+// updater, that handed back first: it is left to do the removal, and the rest
+// of the plan runs.
 struct HandBackFailure {
     std::string text;
 };

@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include "update/release_profile.hpp"
 #include "update/utf16.hpp"
 #include "update/win32/file_system.hpp"
+#include "update/win32/own_resource.hpp"
 #include "update/win32/wide_path.hpp"
 
 namespace tervalon::update::win32 {
@@ -50,6 +52,13 @@ std::string SystemInstallProbe::FullPath(const std::string& path) { return FullP
 bool SystemInstallProbe::FileExists(const std::string& path) { return IsExistingFile(path); }
 
 bool SystemInstallProbe::FolderExists(const std::string& path) { return IsExistingFolder(path); }
+
+bool SystemInstallProbe::HoldsThePayload(const std::string& path)
+{
+    const auto payload = FindOwnResource(std::string(profile::PayloadResourceType),
+                                         std::string(profile::PayloadResourceName));
+    return payload && FileHoldsExactly(path, *payload);
+}
 
 std::string SystemInstallProbe::ReadProfileString(const std::string& filePath, std::string_view section,
                                                   std::string_view key)

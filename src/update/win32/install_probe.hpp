@@ -30,6 +30,7 @@ public:
     std::string FullPath(const std::string& path) override;
     bool FileExists(const std::string& path) override;
     bool FolderExists(const std::string& path) override;
+    bool HoldsThePayload(const std::string& path) override;
     std::string ReadProfileString(const std::string& filePath, std::string_view section,
                                   std::string_view key) override;
 };
