@@ -8,6 +8,7 @@ ElevatedHandBack ForElevatedCopy(const HandBackPlan& plan)
     using Kind = HandBackAction::Kind;
     ElevatedHandBack result;
     result.plan.justEnd = plan.justEnd;
+    result.plan.keptBecause = plan.keptBecause;
     for (const HandBackAction& action : plan.actions) {
         if (action.kind == Kind::StartNormal) {
             result.exitCode = StartTervalonExitCode;  // the first copy starts it, at the user's own level

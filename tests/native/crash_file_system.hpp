@@ -142,6 +142,14 @@ public:
         return true;
     }
 
+    std::optional<std::uint64_t> FileSize(const std::string& path) override
+    {
+        Step("size " + path);
+        const auto it = live_.find(path);
+        if (it == live_.end()) return std::nullopt;
+        return inodes_[it->second.inode].bytes.size();
+    }
+
     // Every disk a power cut at this moment may leave, each once.
     std::set<Disk> DisksAfterPowerCut() const
     {
