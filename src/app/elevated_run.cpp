@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "app/support_trail.hpp"
 #include "ui/win32/failure_box.hpp"
 #include "update/locator.hpp"
 #include "update/record_choice.hpp"
@@ -14,6 +15,7 @@
 #include "update/win32/hand_back_runner.hpp"
 #include "update/win32/install_probe.hpp"
 #include "update/win32/record_store.hpp"
+#include "update/win32/support_log_file.hpp"
 
 namespace tervalon::app {
 
@@ -25,6 +27,40 @@ const update::StartRequest& ThisStart()
 
 update::Standing ThisStanding() { return {update::win32::IsElevated(), ThisStart().elevatedCopy}; }
 
+namespace {
+
+// For the support log: the record read, its raw CALE and VER, the folder and its drive.
+void TellInstallInfo(update::InstallProbe& probe, const update::InstallInfo& install, bool refusedByCopy)
+{
+    update::SupportLog& log = ThisRunLog();
+    const bool virtualStore = !install.RecordFile.empty() && install.RecordFile != update::RecordPath(install.WinDir);
+    const update::RecordName record;
+    log.Record(install.RecordFile, virtualStore, probe.ReadProfileString(install.RecordFile, record.section, "CALE"),
+               probe.ReadProfileString(install.RecordFile, record.section, "VER"));
+    if (refusedByCopy) log.Note("installation", "the record's folder holds no installation: nothing is written");
+    if (install.InstallDir.empty()) {
+        log.Note("installation", "none found");
+        return;
+    }
+    log.Installation(install.InstallDir, update::win32::DriveTypeOf(install.InstallDir));
+}
+
+// For the support log: how the request for administrator rights went.
+void TellConsent(const update::ElevatedCopyResult& result)
+{
+    update::SupportLog& log = ThisRunLog();
+    if (result.ran) {
+        std::string text("given; the elevated copy ended with exit code ");
+        text.append(std::to_string(result.exitCode));
+        log.Note("consent", text);
+        return;
+    }
+    log.Note("consent", result.startError == ERROR_CANCELLED ? "refused by the user" : "the elevated copy did not start");
+    if (result.startError != 0) log.FailedCall("ShellExecuteExW runas", update::win32::OwnExecutablePath(), result.startError);
+}
+
+}  // namespace
+
 void LoadInstallInfo(update::InstallInfo& install)
 {
     update::win32::SystemInstallProbe system;
@@ -35,7 +71,9 @@ void LoadInstallInfo(update::InstallInfo& install)
     });
     // With administrator rights, write only where Tervalon is installed: the
     // record may be a VirtualStore copy, which any program of the user can write.
-    if (ThisStart().elevatedCopy && !update::HoldsAnInstallation(probe, install.InstallDir)) install.InstallDir.clear();
+    const bool refused = ThisStart().elevatedCopy && !update::HoldsAnInstallation(probe, install.InstallDir);
+    if (refused) install.InstallDir.clear();
+    TellInstallInfo(probe, install, refused);
 }
 
 void RunAsAdministrator(ui::win32::StatusWindow& window, ui::win32::Application& application)
@@ -46,11 +84,17 @@ void RunAsAdministrator(ui::win32::StatusWindow& window, ui::win32::Application&
         arguments.empty() ? std::nullopt : std::optional(update::win32::FullPathOf(arguments.front()));
     const std::string parameters = update::ElevatedCopyParameters(window.install.RecordFile, argument1);
 
+    update::SupportLog& log = ThisRunLog();
+    log.Note("consent", "asked by the first copy");
+    log.Flush();  // before the elevated copy writes its own block
     const update::ElevatedCopyResult result = update::win32::RunElevatedCopy(parameters, application.handle());
+    TellConsent(result);
     const update::FirstCopyEnd end = update::AfterElevatedCopy(
         result, window.install.StartedWithParam, update::TargetPath(window.install.InstallDir, profile::ProgramExe));
     if (end.showWindow) {
-        update::ReportNeedsAdministrator(window);
+        update::TrailedLines lines(window, log);
+        update::ReportNeedsAdministrator(lines);
+        log.Flush();
         return;  // the status window comes on screen; OK ends as after any failure
     }
     update::HandBackPlan plan;
@@ -58,16 +102,21 @@ void RunAsAdministrator(ui::win32::StatusWindow& window, ui::win32::Application&
     using Kind = update::HandBackAction::Kind;
     if (!end.startTervalon.empty()) plan.actions.push_back({Kind::StartNormal, end.startTervalon, {}});
     plan.actions.push_back({Kind::ExitProcess, {}, {}});
-    update::win32::RunHandBack(plan);
+    update::win32::RunHandBack(plan, &log);
 }
 
 void ElevatedCopyHandBack(const update::HandBackPlan& plan)
 {
+    update::SupportLog& log = ThisRunLog();
     const update::ElevatedHandBack handBack = update::ForElevatedCopy(plan);
-    if (const auto failure = update::win32::RunHandBack(handBack.plan)) {
+    if (const auto failure = update::win32::RunHandBack(handBack.plan, &log)) {
+        log.Flush();
         ui::win32::ShowFailure(failure->text);
         return;
     }
+    log.Note("hand-back", handBack.exitCode == update::StartTervalonExitCode ? "the first copy is to start Tervalon"
+                                                                             : "the first copy starts nothing");
+    log.Flush();
     ExitProcess(handBack.exitCode);
 }
 

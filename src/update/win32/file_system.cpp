@@ -79,18 +79,28 @@ FileResult LastFailure(std::initializer_list<const std::wstring*> names)
 
 }  // namespace
 
+void Win32FileSystem::Tell(std::string_view call, const std::string& path)
+{
+    const DWORD error = GetLastError();
+    if (trail_) trail_->FailedCall(call, path, error);
+    SetLastError(error);
+}
+
 bool Win32FileSystem::FileExists(const std::string& path) { return IsExistingFile(path); }
 
 FileResult Win32FileSystem::RemoveFile(const std::string& path)
 {
     const std::wstring name = FileApiPath(path);
     if (DeleteFileW(name.c_str())) return FileFailure::None;
+    Tell("DeleteFileW", path);
     return LastFailure({&name});
 }
 
 std::uint32_t Win32FileSystem::ResetAttributes(const std::string& path)
 {
-    return SetFileAttributesW(FileApiPath(path).c_str(), 0) ? 0 : GetLastError();
+    if (SetFileAttributesW(FileApiPath(path).c_str(), 0)) return 0;
+    Tell("SetFileAttributesW", path);
+    return GetLastError();
 }
 
 FileResult Win32FileSystem::RenameFile(const std::string& from, const std::string& to)
@@ -100,6 +110,7 @@ FileResult Win32FileSystem::RenameFile(const std::string& from, const std::strin
     // Without MOVEFILE_REPLACE_EXISTING it never overwrites; write-through so
     // that success is reported only once the new name is on the disk.
     if (MoveFileExW(fromName.c_str(), toName.c_str(), MOVEFILE_WRITE_THROUGH)) return FileFailure::None;
+    Tell("MoveFileExW", from + " -> " + to);
     return LastFailure({&fromName, &toName});
 }
 
@@ -108,15 +119,22 @@ FileResult Win32FileSystem::WriteNewFile(const std::string& path, std::span<cons
     const std::wstring name = FileApiPath(path);
     const UniqueHandle file = OwnHandle(
         CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return LastFailure({&name});
+    if (!file) {
+        Tell("CreateFileW", path);
+        return LastFailure({&name});
+    }
     DWORD written = 0;
     // One write straight from the loaded image: the payload is never copied.
     if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written != bytes.size())
+        written != bytes.size()) {
+        Tell("WriteFile", path);
         return FileFailure::Other;
+    }
     // On the disk before the old executable goes, so that a power cut after the
     // swap cannot leave a truncated Tervalon.
-    return FlushFileBuffers(file.get()) != FALSE;
+    if (FlushFileBuffers(file.get())) return FileFailure::None;
+    Tell("FlushFileBuffers", path);
+    return FileFailure::Other;
 }
 
 bool Win32FileSystem::HoldsOnDisk(const std::string& path, std::span<const std::byte> bytes)
@@ -138,6 +156,17 @@ bool Win32FileSystem::HoldsOnDisk(const std::string& path, std::span<const std::
         at += read;
     }
     return FlushFileBuffers(file.get()) != FALSE;
+}
+
+std::optional<std::uint64_t> Win32FileSystem::FileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(FileApiPath(path).c_str(), GetFileExInfoStandard, &data)) {
+        Tell("GetFileAttributesExW", path);
+        return std::nullopt;
+    }
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
+    return (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 std::optional<std::span<const std::byte>> OwnResources::Find(const std::string& type, const std::string& name)

@@ -2,28 +2,18 @@
 
 #include <windows.h>
 
+#include "update/release_profile.hpp"
 #include "update/utf16.hpp"
 #include "update/win32/handle.hpp"
+#include "update/win32/system_message.hpp"
 #include "update/win32/wide_path.hpp"
 
 namespace tervalon::update::win32 {
 
 namespace {
 
-std::string SystemReason(DWORD error)
-{
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string reason = length ? ToUtf8(std::wstring_view(text, length)) : "eroare " + std::to_string(error);
-    if (text) LocalFree(text);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
-        reason.pop_back();
-    return reason;
-}
-
-std::optional<HandBackFailure> WriteScript(const std::string& path, const std::string& text)
+// 0 when the script is written, else Windows' error.
+DWORD WriteScript(const std::string& path, const std::string& text)
 {
     const std::wstring widePath = FileApiPath(path);
     // A read-only, hidden or system file left from an earlier run is replaced
@@ -34,12 +24,9 @@ std::optional<HandBackFailure> WriteScript(const std::string& path, const std::s
     const UniqueHandle file =
         OwnHandle(CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
-    if (!file || !WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-        written != text.size()) {
-        const DWORD error = GetLastError();
-        return HandBackFailure{"Nu pot scrie fisierul " + path + ": " + SystemReason(error)};
-    }
-    return std::nullopt;
+    if (!file || !WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
+        return GetLastError();
+    return written == text.size() ? 0 : ERROR_HANDLE_DISK_FULL;
 }
 
 // Read-only, hidden and system (copied from a CD or an archive, or hidden by
@@ -55,45 +42,76 @@ void ClearAttributes(const std::string& path)
     }
 }
 
-// Starts `application` with `commandLine`, without waiting and without
-// looking at the result.
-void StartProcess(const std::wstring& application, std::wstring commandLine, DWORD flags, WORD show,
-                  const wchar_t* folder)
+// Starts `application` with `commandLine`, without waiting: 0 once it runs,
+// else Windows' error (the file gone, a policy or a scanner refusing it).
+DWORD StartProcess(const std::wstring& application, std::wstring commandLine, DWORD flags, WORD show,
+                   const wchar_t* folder)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = show;
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr, folder,
-                       &startup, &process)) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
+    if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr, folder,
+                        &startup, &process))
+        return GetLastError();
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return 0;
 }
 
 // The system's own interpreter (never one found on a search path), without a
 // window, with AutoRun commands (/d) and delayed expansion (/v:off) off, so
 // that the script reads as written.
-void StartScript(const std::string& folder, const std::string& argument)
+DWORD StartScript(const std::string& folder, const std::string& argument)
 {
     const std::wstring interpreter = SystemFolder().append(L"\\cmd.exe");
     std::wstring commandLine;
     commandLine.append(L"\"").append(interpreter).append(L"\" /d /v:off /c ").append(ToUtf16<wchar_t>(argument));
     // The interpreter's current folder must fit the classic limit.
     const std::wstring workFolder = folder.empty() ? std::wstring() : ClassicPath(folder);
-    StartProcess(interpreter, commandLine, CREATE_NO_WINDOW, SW_HIDE,
-                 workFolder.empty() ? nullptr : workFolder.c_str());
+    return StartProcess(interpreter, commandLine, CREATE_NO_WINDOW, SW_HIDE,
+                        workFolder.empty() ? nullptr : workFolder.c_str());
 }
 
 // Quoted, so that "C:\Program Files\Tervalon\Tervalon.exe" can never start
 // "C:\Program.exe".
-void Start(const std::string& path, WORD show)
+DWORD Start(const std::string& path, WORD show)
 {
     const std::wstring program = ClassicPath(path);
     std::wstring commandLine;
     commandLine.append(L"\"").append(program).append(L"\"");
-    StartProcess(program, std::move(commandLine), 0, show, nullptr);
+    return StartProcess(program, std::move(commandLine), 0, show, nullptr);
+}
+
+DWORD RemoveFile(const std::string& path)
+{
+    return DeleteFileW(FileApiPath(path).c_str()) ? 0 : GetLastError();
+}
+
+// Each action on this system; the process ends inside ExitProcess.
+class SystemActions final : public HandBackActions {
+public:
+    std::uint32_t Do(const HandBackAction& action) override
+    {
+        using Kind = HandBackAction::Kind;
+        switch (action.kind) {
+        case Kind::ClearAttributes: ClearAttributes(action.path); return 0;
+        case Kind::WriteScript: return WriteScript(action.path, action.text);
+        case Kind::StartScript: return StartScript(action.path, action.text);
+        case Kind::StartNormal: return Start(action.path, SW_SHOWNORMAL);
+        case Kind::RemoveFile: return RemoveFile(action.path);
+        case Kind::ExitProcess: ExitProcess(0);
+        }
+        return 0;
+    }
+};
+
+std::string FailureText(const HandBackAction& action, DWORD error)
+{
+    if (action.kind == HandBackAction::Kind::StartNormal)
+        return texts::CannotStartProgram(profile::ProgramTitle, SystemMessage(error));
+    return texts::CannotWriteScript(action.path, SystemMessage(error));
 }
 
 }  // namespace
@@ -129,21 +147,13 @@ std::optional<std::string> SystemPathForms::ShortForm(std::string_view path)
     return result;
 }
 
-std::optional<HandBackFailure> RunHandBack(const HandBackPlan& plan)
+std::optional<HandBackFailure> RunHandBack(const HandBackPlan& plan, Trail* trail)
 {
-    using Kind = HandBackAction::Kind;
-    for (const HandBackAction& action : plan.actions) {
-        switch (action.kind) {
-        case Kind::ClearAttributes: ClearAttributes(action.path); break;
-        case Kind::WriteScript:
-            if (auto failure = WriteScript(action.path, action.text)) return failure;
-            break;
-        case Kind::StartScript: StartScript(action.path, action.text); break;
-        case Kind::StartNormal: Start(action.path, SW_SHOWNORMAL); break;
-        case Kind::ExitProcess: ExitProcess(0);
-        }
-    }
-    return std::nullopt;
+    SystemActions actions;
+    const std::optional<FailedAction> failed = CarryOut(plan, actions, trail);
+    if (!failed) return std::nullopt;
+    return HandBackFailure{failed->action.kind, failed->action.path, failed->error,
+                           FailureText(failed->action, failed->error)};
 }
 
 }  // namespace tervalon::update::win32
