@@ -136,6 +136,6 @@ cp "$bench/samples.txt" "$out/samples.txt"
 cp "$bench/window_tree.txt" "$out/window_tree.txt"
 
 python3 tools/bench/report.py --samples "$out/samples.txt" --updater "$bench/inst/update.exe" \
-  --payload "$bench/payload.bin" --objdump i686-w64-mingw32-objdump --rounds "$rounds" --commit "$commit" \
+  --payload "$bench/payload.bin" --rounds "$rounds" --commit "$commit" \
   --json "$out/bench.json" "${report_options[@]}" ${record:+--history "$history"}
 [ -z "$plot" ] || draw_history
