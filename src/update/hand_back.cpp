@@ -193,7 +193,10 @@ HandBackPlan HandBack(bool startedWithParam, Outcome outcome, std::string_view u
     // An empty target (the run ended before the payload was written) starts nothing.
     if (!targetExe.empty())
         plan.actions.push_back({Kind::StartNormal, std::string(targetExe), {}, IfItFails::UndoAndStop});
-    plan.actions.push_back({Kind::StartScript, std::move(start.folder), std::move(start.argument)});
+    // A script that cannot be started (its folder too long for the interpreter
+    // on a volume without short names, say) is not left behind; the updater stays.
+    plan.actions.push_back(
+        {Kind::StartScript, std::move(start.folder), std::move(start.argument), IfItFails::UndoAndGoOn});
     plan.actions.push_back({Kind::ExitProcess, {}, {}});
     plan.undo.push_back({Kind::RemoveFile, scriptPath, {}});
     return plan;
@@ -252,9 +255,10 @@ std::optional<FailedAction> CarryOut(const HandBackPlan& plan, HandBackActions& 
         const std::uint32_t error = actions.Do(action);
         Tell(trail, action, error);
         if (error == 0 || action.ifItFails == IfItFails::GoOn) continue;
-        if (action.ifItFails == IfItFails::UndoAndStop) {
+        if (action.ifItFails == IfItFails::UndoAndStop || action.ifItFails == IfItFails::UndoAndGoOn) {
             for (const HandBackAction& undo : plan.undo) Tell(trail, undo, actions.Do(undo));
         }
+        if (action.ifItFails == IfItFails::UndoAndGoOn) continue;
         if (trail) trail->Note("hand-back", "stopped: nothing more is started, the updater stays");
         return FailedAction{action, error};
     }

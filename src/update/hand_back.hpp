@@ -31,6 +31,7 @@ struct HandBackAction {
         GoOn,         // nothing depends on it
         Stop,         // nothing more is done; the failure is shown
         UndoAndStop,  // the plan's `undo` actions are done first, then as Stop
+        UndoAndGoOn,  // the plan's `undo` actions are done, then the rest of the plan
     };
     Kind kind;
     std::string path;
@@ -42,7 +43,7 @@ struct HandBackAction {
 struct HandBackPlan {
     bool justEnd = true;                  // then: end the message loop; nothing is written or started
     std::vector<HandBackAction> actions;  // otherwise, in this order
-    std::vector<HandBackAction> undo;     // after an action that fails with UndoAndStop
+    std::vector<HandBackAction> undo;     // after an action that fails with UndoAndStop or UndoAndGoOn
     std::string_view keptBecause;         // why no script removes the updater, when it is kept (for the log)
 };
 

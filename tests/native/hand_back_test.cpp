@@ -106,7 +106,7 @@ TEST(HandBack, StartedByTervalonWritesTheScriptStartsTervalonThenTheScriptAndSto
         {Kind::ClearAttributes, "C:\\Temp\\update.exe", "", IfItFails::GoOn},
         {Kind::WriteScript, "C:\\Temp\\suicide.bat", script, IfItFails::Stop},
         {Kind::StartNormal, "C:\\Tervalon\\Tervalon.exe", "", IfItFails::UndoAndStop},
-        {Kind::StartScript, "C:\\Temp\\", ".\\suicide.bat", IfItFails::GoOn},
+        {Kind::StartScript, "C:\\Temp\\", ".\\suicide.bat", IfItFails::UndoAndGoOn},
         {Kind::ExitProcess, "", "", IfItFails::GoOn},
     };
     EXPECT_EQ(plan.actions, expected);
@@ -142,8 +142,11 @@ TEST(HandBack, WhatEachFailureLeavesBehind)
          {Kind::ClearAttributes, Kind::WriteScript}, Kind::WriteScript},
         {"Tervalon cannot be started: the script goes again, nothing more is started", {Kind::StartNormal},
          {Kind::ClearAttributes, Kind::WriteScript, Kind::StartNormal, Kind::RemoveFile}, Kind::StartNormal},
-        {"the script cannot be started: Tervalon runs, the updater merely stays", {Kind::StartScript},
-         {Kind::ClearAttributes, Kind::WriteScript, Kind::StartNormal, Kind::StartScript, Kind::ExitProcess}, {}},
+        {"the script cannot be started: Tervalon runs, the script goes again, the updater merely stays",
+         {Kind::StartScript},
+         {Kind::ClearAttributes, Kind::WriteScript, Kind::StartNormal, Kind::StartScript, Kind::RemoveFile,
+          Kind::ExitProcess},
+         {}},
         {"the attributes stay: the script still tries", {Kind::ClearAttributes},
          {Kind::ClearAttributes, Kind::WriteScript, Kind::StartNormal, Kind::StartScript, Kind::ExitProcess}, {}},
     };
