@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "update/utf16.hpp"
 #include "update/win32/handle.hpp"
 #include "update/win32/wide_path.hpp"
 
@@ -97,10 +98,20 @@ LocalTime SystemLocalTime::Now()
 
 std::string DriveTypeOf(std::string_view folder)
 {
-    const std::wstring path = FileApiPath(folder);
-    wchar_t root[MAX_PATH + 1]{};
-    if (path.empty() || !GetVolumePathNameW(path.c_str(), root, MAX_PATH)) return "unknown";
-    switch (GetDriveTypeW(root)) {
+    // The root from the path's own text ("C:\", "\\server\share\"), which is all the
+    // drive's type needs; a folder mounted inside another drive counts as that drive.
+    std::wstring root = ToUtf16<wchar_t>(folder);
+    if (root.size() >= 2 && root[1] == L':') {
+        root.resize(2);
+    } else if (root.starts_with(L"\\\\")) {
+        const auto server = root.find(L'\\', 2);
+        const auto share = server == std::wstring::npos ? server : root.find(L'\\', server + 1);
+        if (share != std::wstring::npos) root.resize(share);
+    } else {
+        return "unknown";
+    }
+    root += L'\\';
+    switch (GetDriveTypeW(root.c_str())) {
     case DRIVE_FIXED: return "fixed";
     case DRIVE_REMOVABLE: return "removable";
     case DRIVE_REMOTE: return "network";
