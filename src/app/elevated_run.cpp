@@ -49,12 +49,7 @@ void TellInstallInfo(update::InstallProbe& probe, const update::InstallInfo& ins
 void TellConsent(const update::ElevatedCopyResult& result)
 {
     update::SupportLog& log = ThisRunLog();
-    if (result.ran) {
-        std::string text("given; the elevated copy ended with exit code ");
-        text.append(std::to_string(result.exitCode));
-        log.Note("consent", text);
-        return;
-    }
+    if (result.ran) return log.Note("consent", "given; the elevated copy ended with exit code", result.exitCode);
     log.Note("consent", result.startError == ERROR_CANCELLED ? "refused by the user" : "the elevated copy did not start");
     if (result.startError != 0) log.FailedCall("ShellExecuteExW runas", update::win32::OwnExecutablePath(), result.startError);
 }

@@ -236,7 +236,7 @@ void Tell(Trail* trail, const HandBackAction& action, std::uint32_t error)
     if (error != 0) {
         trail->FailedCall(CallOf(action.kind), action.path, error);
     } else if (action.kind != HandBackAction::Kind::ClearAttributes) {
-        trail->Note("hand-back", std::string(DoneText(action.kind)).append("\"").append(action.path).append("\""));
+        trail->Note("hand-back", DoneText(action.kind), action.path);
     }
 }
 

@@ -7,43 +7,33 @@ namespace {
 constexpr std::string_view LineEnd = "\r\n";
 constexpr std::string_view HeadingMark = "=== ";
 
-void AppendNumber(std::string& out, long long value, int digits = 1)
-{
-    if (value < 0) {
-        out += '-';
-        value = -value;
+// Decimal digits of `value`, at least `digits` of them (at most 10).
+class Digits {
+public:
+    explicit Digits(std::uint32_t value, int digits = 1)
+    {
+        do {
+            buffer_[--start_] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0 || static_cast<int>(sizeof buffer_) - start_ < digits);
     }
-    char buffer[24];
-    int length = 0;
-    do {
-        buffer[length++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0 || length < digits);
-    while (length > 0) out += buffer[--length];
-}
+    operator std::string_view() const { return {buffer_ + start_, sizeof buffer_ - start_}; }
 
-std::string Quoted(std::string_view text)
-{
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted.append("\"").append(text).append("\"");
-    return quoted;
-}
+private:
+    char buffer_[10];
+    int start_ = sizeof buffer_;
+};
 
-std::string LineLabel(Line line)
+void Append(std::string& out, std::initializer_list<std::string_view> parts)
 {
-    std::string label("line ");
-    AppendNumber(label, static_cast<int>(line));
-    return label;
+    for (const std::string_view part : parts) out.append(part);
 }
 
 std::string Heading(const LocalTime& time, std::uint32_t processId, bool continued)
 {
-    std::string heading(HeadingMark);
-    heading.append(FormatLocalTime(time)).append(", process ");
-    AppendNumber(heading, processId);
-    if (continued) heading.append(", continued");
-    heading.append(" ===");
+    std::string heading;
+    Append(heading, {HeadingMark, FormatLocalTime(time), ", process ", Digits(processId),
+                     continued ? ", continued ===" : " ==="});
     return heading;
 }
 
@@ -51,32 +41,33 @@ std::string Heading(const LocalTime& time, std::uint32_t processId, bool continu
 
 std::string FormatLocalTime(const LocalTime& time)
 {
-    std::string text;
-    AppendNumber(text, time.year, 4);
-    text += '-';
-    AppendNumber(text, time.month, 2);
-    text += '-';
-    AppendNumber(text, time.day, 2);
-    text += ' ';
-    AppendNumber(text, time.hour, 2);
-    text += ':';
-    AppendNumber(text, time.minute, 2);
-    text += ':';
-    AppendNumber(text, time.second, 2);
-    text += time.minutesFromUtc < 0 ? " -" : " +";
+    const auto number = [](int value, int digits) { return Digits(static_cast<std::uint32_t>(value), digits); };
     const int offset = time.minutesFromUtc < 0 ? -time.minutesFromUtc : time.minutesFromUtc;
-    AppendNumber(text, offset / 60, 2);
-    text += ':';
-    AppendNumber(text, offset % 60, 2);
+    std::string text;
+    Append(text, {number(time.year, 4), "-", number(time.month, 2), "-", number(time.day, 2), " ",
+                  number(time.hour, 2), ":", number(time.minute, 2), ":", number(time.second, 2),
+                  time.minutesFromUtc < 0 ? " -" : " +", number(offset / 60, 2), ":", number(offset % 60, 2)});
     return text;
 }
 
 SupportLog::SupportLog(TimeSource& time, ErrorTexts& errors) : time_(time), errors_(errors) {}
 
-void SupportLog::Add(std::string line)
+void SupportLog::Add(std::initializer_list<std::string_view> parts, bool failedCall)
 {
-    pending_.push_back(std::move(line));
-    lastFailure_.clear();
+    const std::size_t start = pending_.size();
+    Append(pending_, parts);
+    const std::size_t size = pending_.size() - start;
+    // The same failed call once more right after it: one line with a count.
+    if (failedCall && lastFailureSize_ == size &&
+        std::string_view(pending_).substr(lastFailure_, size) == std::string_view(pending_).substr(start, size)) {
+        pending_.resize(lastFailure_ + size);
+        Append(pending_, {" (", Digits(++lastFailureCount_), " times)", LineEnd});
+        return;
+    }
+    pending_.append(LineEnd);
+    lastFailure_ = start;
+    lastFailureSize_ = failedCall ? size : 0;
+    lastFailureCount_ = 1;
 }
 
 void SupportLog::Start(const RunHeading& heading)
@@ -84,9 +75,7 @@ void SupportLog::Start(const RunHeading& heading)
     processId_ = heading.processId;
     heading_ = Heading(time_.Now(), processId_, false);
     started_ = true;
-    std::string updater("updater: ");
-    updater.append(heading.updaterVersion).append(", carries Tervalon ").append(heading.release);
-    Add(std::move(updater));
+    Add({"updater: ", heading.updaterVersion, ", carries Tervalon ", heading.release});
     Note("mode", heading.mode);
     Note("command line", heading.commandLine);
     Note("own path", heading.ownPath);
@@ -94,70 +83,54 @@ void SupportLog::Start(const RunHeading& heading)
 
 void SupportLog::Record(std::string_view path, bool virtualStore, std::string_view cale, std::string_view ver)
 {
-    std::string line("record: ");
-    line.append(Quoted(path)).append(virtualStore ? " (VirtualStore copy)" : " (real)");
-    line.append(", CALE=").append(Quoted(cale)).append(", VER=").append(Quoted(ver));
-    Add(std::move(line));
+    Add({"record: \"", path, virtualStore ? "\" (VirtualStore copy), CALE=\"" : "\" (real), CALE=\"", cale,
+         "\", VER=\"", ver, "\""});
 }
 
 void SupportLog::Installation(std::string_view folder, std::string_view driveType)
 {
-    std::string line("installation: ");
-    line.append(Quoted(folder)).append(" on a ").append(driveType).append(" drive");
-    Add(std::move(line));
+    Add({"installation: \"", folder, "\" on a ", driveType, " drive"});
 }
 
-void SupportLog::LineWritten(Line line, std::string_view text) { Add(LineLabel(line) + ": " + Quoted(text)); }
-void SupportLog::LineRed(Line line) { Add(LineLabel(line) + ": red"); }
-void SupportLog::LineHidden(Line line) { Add(LineLabel(line) + ": hidden"); }
+void SupportLog::LineWritten(Line line, std::string_view text)
+{
+    Add({"line ", Digits(static_cast<std::uint32_t>(line)), ": \"", text, "\""});
+}
+void SupportLog::LineRed(Line line) { Add({"line ", Digits(static_cast<std::uint32_t>(line)), ": red"}); }
+void SupportLog::LineHidden(Line line) { Add({"line ", Digits(static_cast<std::uint32_t>(line)), ": hidden"}); }
 
 void SupportLog::FailedCall(std::string_view call, std::string_view path, std::uint32_t error)
 {
-    std::string line("failed: ");
-    line.append(call).append(" ").append(Quoted(path)).append(": error ");
-    AppendNumber(line, error);
-    if (const std::string message = errors_.Message(error); !message.empty()) line.append(": ").append(message);
-    if (!pending_.empty() && line == lastFailure_) {
-        ++lastFailureCount_;
-        pending_.back() = line + " (";
-        AppendNumber(pending_.back(), lastFailureCount_);
-        pending_.back().append(" times)");
-        return;
-    }
-    Add(line);
-    lastFailure_ = std::move(line);
-    lastFailureCount_ = 1;
+    const std::string message = errors_.Message(error);
+    Add({"failed: ", call, " \"", path, "\": error ", Digits(error), message.empty() ? "" : ": ", message}, true);
 }
 
 void SupportLog::Retried(std::string_view operation, std::string_view path, int tries,
                          std::chrono::milliseconds waited, bool done)
 {
-    std::string line("retried: ");
-    line.append(operation).append(" ").append(Quoted(path)).append(": ");
-    AppendNumber(line, tries);
-    line.append(" tries in ");
-    AppendNumber(line, waited.count());
-    line.append(done ? " ms, done" : " ms, given up");
-    Add(std::move(line));
+    Add({"retried: ", operation, " \"", path, "\": ", Digits(static_cast<std::uint32_t>(tries)), " tries in ",
+         Digits(static_cast<std::uint32_t>(waited.count())), done ? " ms, done" : " ms, given up"});
 }
 
-void SupportLog::Note(std::string_view topic, std::string_view text)
+void SupportLog::Note(std::string_view topic, std::string_view text, std::string_view path)
 {
-    std::string line;
-    line.reserve(topic.size() + 2 + text.size());
-    line.append(topic).append(": ").append(text);
-    Add(std::move(line));
+    if (path.empty()) return Add({topic, ": ", text});
+    Add({topic, ": ", text, "\"", path, "\""});
+}
+
+void SupportLog::Note(std::string_view topic, std::string_view text, std::uint32_t number)
+{
+    Add({topic, ": ", text, " ", Digits(number)});
 }
 
 std::string SupportLog::TakePending()
 {
     if (headingWritten_ && pending_.empty()) return {};
     std::string text = headingWritten_ || !started_ ? Heading(time_.Now(), processId_, headingWritten_) : heading_;
-    text.append(LineEnd);
-    for (const std::string& line : pending_) text.append(line).append(LineEnd);
+    Append(text, {LineEnd, pending_});
     headingWritten_ = true;
     pending_.clear();
-    lastFailure_.clear();
+    lastFailureSize_ = 0;
     return text;
 }
 
@@ -191,7 +164,7 @@ void TrailedLines::Hide(Line line)
 
 std::string_view WholeBlocks(std::string_view tailAfterOneByte)
 {
-    const std::size_t start = tailAfterOneByte.find(std::string("\n").append(HeadingMark));
+    const std::size_t start = tailAfterOneByte.find("\n=== ");
     return start == std::string_view::npos ? std::string_view() : tailAfterOneByte.substr(start + 1);
 }
 
@@ -207,9 +180,9 @@ bool AppendBounded(LogFile& file, std::string_view text, std::size_t limit)
     // The newest bytes that leave room for `text`, with the one before them,
     // so that a heading right at their start is seen as such.
     const std::size_t room = limit - text.size();
-    std::string tail(room + 1, '\0');
-    if (!file.ReadAt(*size - tail.size(), tail)) return false;
-    std::string kept(WholeBlocks(tail));
+    std::string kept(room + 1, '\0');
+    if (!file.ReadAt(*size - kept.size(), kept)) return false;
+    kept.erase(0, kept.size() - WholeBlocks(kept).size());
     kept.append(text);
     return file.WriteAt(0, kept) && file.EndAt(kept.size());
 }

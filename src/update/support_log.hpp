@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <initializer_list>
 
 #include "update/status_lines.hpp"
 
@@ -27,8 +27,9 @@ public:
     // An operation tried again: how often in all, for how long, and whether it got done.
     virtual void Retried(std::string_view operation, std::string_view path, int tries,
                          std::chrono::milliseconds waited, bool done) = 0;
-    // A fact under a topic ("consent", "hand-back", ...), written as it is.
-    virtual void Note(std::string_view topic, std::string_view text) = 0;
+    // A fact under a topic ("consent", "hand-back", ...), written as it is,
+    // followed by `path` in double quotes when there is one.
+    virtual void Note(std::string_view topic, std::string_view text, std::string_view path = {}) = 0;
     // The process may end now: what was told is to be kept.
     virtual void Flush() {}
 };
@@ -92,7 +93,9 @@ public:
     void FailedCall(std::string_view call, std::string_view path, std::uint32_t error) override;
     void Retried(std::string_view operation, std::string_view path, int tries, std::chrono::milliseconds waited,
                  bool done) override;
-    void Note(std::string_view topic, std::string_view text) override;
+    void Note(std::string_view topic, std::string_view text, std::string_view path = {}) override;
+    // "topic: text <number>"
+    void Note(std::string_view topic, std::string_view text, std::uint32_t number);
 
     // The lines since the last call: the first time under the run's heading,
     // later under a heading that says the same process goes on. Empty when
@@ -105,7 +108,8 @@ public:
     void Flush() override;
 
 private:
-    void Add(std::string line);
+    // Adds one line made of `parts`; a failed call keeps its place for a repeat.
+    void Add(std::initializer_list<std::string_view> parts, bool failedCall = false);
     TimeSource& time_;
     ErrorTexts& errors_;
     LogSink* sink_ = nullptr;
@@ -113,9 +117,10 @@ private:
     std::uint32_t processId_ = 0;
     bool started_ = false;
     bool headingWritten_ = false;
-    std::vector<std::string> pending_;
-    std::string lastFailure_;
-    int lastFailureCount_ = 0;
+    std::string pending_;            // the lines since the last take, each ended by CR LF
+    std::size_t lastFailure_ = 0;    // where the last line starts, when it is a failed call
+    std::size_t lastFailureSize_ = 0;  // its length without a count and the line end; 0: none
+    std::uint32_t lastFailureCount_ = 0;
 };
 
 // Reports each status line's write, red mark and hiding to the log, and passes them on.
