@@ -9,7 +9,8 @@
 #      floor plus the copy); and against a bare window program with the same
 #      manifest, the lower limit;
 #   P3 the updater's peak private memory while replacing, over the bare program's;
-#   P4 the updater's size without the payload.
+#   P4 the code and data the updater adds: every section but the resources,
+#      before file alignment (the file size without the payload beside it).
 # Everything runs in one throw-away Wine prefix on its own Xvfb, interleaved,
 # every figure from a fresh process; printed as minimum and median, and written
 # to build/bench/bench.json so that commits can be compared.
