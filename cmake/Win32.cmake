@@ -103,6 +103,8 @@ add_library(tervalon_win32 STATIC
   src/update/win32/system_message.cpp
   src/update/win32/support_log_file.cpp
   src/update/win32/interpreter_policy.cpp
+  src/update/win32/folder_trust.cpp
+  src/update/win32/user_level.cpp
 )
 target_link_libraries(tervalon_win32 PUBLIC tervalon_core comctl32 gdi32 user32 kernel32 advapi32)
 

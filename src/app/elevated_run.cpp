@@ -3,17 +3,22 @@
 #include <windows.h>
 
 #include <optional>
+#include <vector>
 
 #include "app/support_trail.hpp"
 #include "ui/win32/failure_box.hpp"
+#include "update/folder_trust.hpp"
 #include "update/locator.hpp"
+#include "update/paths.hpp"
 #include "update/record_choice.hpp"
 #include "update/release_profile.hpp"
 #include "update/update_run.hpp"
 #include "update/utf16.hpp"
 #include "update/win32/elevated_copy.hpp"
+#include "update/win32/folder_trust.hpp"
 #include "update/win32/hand_back_runner.hpp"
 #include "update/win32/install_probe.hpp"
+#include "update/win32/interpreter_policy.hpp"
 #include "update/win32/record_store.hpp"
 #include "update/win32/support_log_file.hpp"
 
@@ -25,7 +30,17 @@ const update::StartRequest& ThisStart()
     return request;
 }
 
-update::Standing ThisStanding() { return {update::win32::IsElevated(), ThisStart().elevatedCopy}; }
+update::Standing ThisStanding()
+{
+    static const update::Standing standing{update::win32::IsElevated(), ThisStart().elevatedCopy};
+    return standing;
+}
+
+bool WithAdministratorRights()
+{
+    const update::Standing standing = ThisStanding();
+    return standing.elevated || standing.elevatedCopy;
+}
 
 namespace {
 
@@ -66,9 +81,45 @@ void LoadInstallInfo(update::InstallInfo& install)
     });
     // With administrator rights, write only where Tervalon is installed: the
     // record may be a VirtualStore copy, which any program of the user can write.
-    const bool refused = ThisStart().elevatedCopy && !update::HoldsAnInstallation(probe, install.InstallDir);
+    const bool refused = WithAdministratorRights() && !update::HoldsAnInstallation(probe, install.InstallDir);
     if (refused) install.InstallDir.clear();
     TellInstallInfo(probe, install, refused);
+}
+
+bool PinInstallationFolder(const std::string& installDir)
+{
+    // Held until the process ends: neither the folder nor any above it can
+    // be renamed, so the names checked now are the names used later.
+    static update::win32::UniqueHandle pinned;
+    pinned = update::win32::PinFolder(installDir);
+    update::win32::SystemFolderInspector inspector;
+    return pinned && update::CheckFolderPath(installDir, inspector) == update::FolderVerdict::Trusted;
+}
+
+bool IsOnNetworkDrive(const std::string& folder)
+{
+    update::win32::SystemFolderInspector inspector;
+    return update::IsOnNetworkDrive(folder, inspector);
+}
+
+bool ForAdministratorsOnly(const std::string& folder)
+{
+    // Kept pinned until the process ends, like the installation folder.
+    static std::vector<update::win32::UniqueHandle> pinned;
+    update::win32::UniqueHandle handle = update::win32::PinFolderForAdministratorsOnly(folder);
+    if (!handle) return false;
+    pinned.push_back(std::move(handle));
+    return true;
+}
+
+update::HandBackPlan AtTheRightLevels(update::HandBackPlan plan, const std::string& updaterExe,
+                                      const std::string& installDir)
+{
+    const update::Standing standing = ThisStanding();
+    if (!standing.elevated || plan.justEnd) return plan;
+    plan.scriptLevel = update::LevelToStartFrom(standing, ForAdministratorsOnly(std::string(FolderPart(updaterExe))));
+    plan.tervalonLevel = update::LevelToStartFrom(standing, ForAdministratorsOnly(installDir));
+    return plan;
 }
 
 void RunAsAdministrator(ui::win32::StatusWindow& window, ui::win32::Application& application)
@@ -92,18 +143,41 @@ void RunAsAdministrator(ui::win32::StatusWindow& window, ui::win32::Application&
         log.Flush();
         return;  // the status window comes on screen; OK ends as after any failure
     }
+    // The copy has ended: the self-removal script, when the copy left it to
+    // this copy, is written and started here, at the user's own level.
+    // A Tervalon that cannot be started is said in the error box, and the
+    // updater stays: running it again puts Tervalon back.
+    const auto endSaying = [&log](const update::win32::HandBackFailure& failure) {
+        log.Flush();
+        ui::win32::ShowFailure(failure.text);
+        ExitProcess(0);
+    };
+    using Kind = update::HandBackAction::Kind;
+    if (end.removeUpdater) {
+        update::win32::SystemPathForms pathForms;
+        const update::HandBackPlan plan =
+            update::HandBack(true, update::Outcome::Replaced, update::win32::OwnExecutablePath(), end.startTervalon,
+                             pathForms, update::win32::InterpreterBlockedByPolicy());
+        // Ends the process, unless the script cannot be written (then Tervalon is started below).
+        const auto failure = update::win32::RunHandBack(plan, &log);
+        if (failure && failure->action == Kind::StartNormal) endSaying(*failure);
+    }
     update::HandBackPlan plan;
     plan.justEnd = false;
-    using Kind = update::HandBackAction::Kind;
-    if (!end.startTervalon.empty()) plan.actions.push_back({Kind::StartNormal, end.startTervalon, {}});
+    if (!end.startTervalon.empty())
+        plan.actions.push_back({Kind::StartNormal, end.startTervalon, {}, update::HandBackAction::IfItFails::Stop});
     plan.actions.push_back({Kind::ExitProcess, {}, {}});
-    update::win32::RunHandBack(plan, &log);
+    if (const auto failure = update::win32::RunHandBack(plan, &log)) endSaying(*failure);
 }
 
 void ElevatedCopyHandBack(const update::HandBackPlan& plan)
 {
     update::SupportLog& log = ThisRunLog();
-    const update::ElevatedHandBack handBack = update::ForElevatedCopy(plan);
+    // The plan's script level says whether the updater's folder is for administrators alone.
+    const bool forAdministratorsOnly =
+        ThisStanding().elevated && plan.scriptLevel == update::StartLevel::AsThisProcess;
+    const update::ScriptWriter writer = update::WhoWritesTheScript(ThisStanding(), forAdministratorsOnly);
+    const update::ElevatedHandBack handBack = update::ForElevatedCopy(plan, writer);
     if (const auto failure = update::win32::RunHandBack(handBack.plan, &log)) {
         log.Flush();
         ui::win32::ShowFailure(failure->text);

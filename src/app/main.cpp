@@ -10,6 +10,7 @@
 #include "ui/win32/message_dialog.hpp"
 #include "ui/win32/status_window.hpp"
 #include "update/release_profile.hpp"
+#include "update/win32/folder_trust.hpp"
 
 using namespace tervalon;
 
@@ -17,6 +18,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     // First of all: no DLL planted beside the updater is ever loaded.
     app::RestrictDllSearchToSystem();
+    // With administrator rights, no junction or mount point that a
+    // non-administrator planted is followed, where Windows can refuse them.
+    if (app::WithAdministratorRights()) update::win32::RefuseRedirectionsByNonAdministrators();
     ui::win32::Guarded([&] {
         ui::win32::Application application(instance, profile::ApplicationTitle);
         ui::win32::StatusWindow form1(application);

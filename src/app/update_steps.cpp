@@ -31,7 +31,11 @@ update::Outcome RunUpdateRun(ui::win32::StatusWindow& window, update::MessageAsk
                                           ui::ProcessFormatSettings().decimalSeparator};
     const update::Release release{profile::NewVersion, profile::ProgramTitle, profile::ProgramExe,
                                   profile::PayloadResourceType, profile::PayloadResourceName};
-    environment.mayAskForAdministrator = update::MayAskForAdministrator(ThisStanding());
+    // On a network drive administrator rights on this computer change nothing.
+    environment.mayAskForAdministrator =
+        update::MayAskForAdministrator(ThisStanding()) && !IsOnNetworkDrive(window.install.InstallDir);
+    if (WithAdministratorRights())
+        environment.folderAdmitsChanges = [&window] { return PinInstallationFolder(window.install.InstallDir); };
     environment.trail = &log;
     update::RunResult result = update::RunUpdate(window.install, release, environment);
     window.TargetExe = std::move(result.targetExe);
@@ -45,12 +49,14 @@ void HandBackOnOk(ui::win32::StatusWindow& window, update::Outcome outcome, ui::
 {
     update::SupportLog& log = ThisRunLog();
     update::win32::SystemPathForms pathForms;
+    const std::string updaterExe = update::win32::OwnExecutablePath();
     // Asked only where a script would be written.
     const bool interpreterBlocked =
         window.install.StartedWithParam && update::win32::InterpreterBlockedByPolicy();
-    const update::HandBackPlan plan =
-        update::HandBack(window.install.StartedWithParam, outcome, update::win32::OwnExecutablePath(),
-                         window.TargetExe, pathForms, interpreterBlocked);
+    const update::HandBackPlan plan = AtTheRightLevels(
+        update::HandBack(window.install.StartedWithParam, outcome, updaterExe, window.TargetExe, pathForms,
+                         interpreterBlocked),
+        updaterExe, window.install.InstallDir);
     if (plan.justEnd) {
         log.Note("hand-back", "OK: the program ends, nothing is started, the updater stays");
         log.Flush();

@@ -1,21 +1,26 @@
 #include "update/elevation.hpp"
 
-
 namespace tervalon::update {
 
-ElevatedHandBack ForElevatedCopy(const HandBackPlan& plan)
+ElevatedHandBack ForElevatedCopy(const HandBackPlan& plan, ScriptWriter writer)
 {
     using Kind = HandBackAction::Kind;
     ElevatedHandBack result;
-    result.plan.justEnd = plan.justEnd;
-    result.plan.keptBecause = plan.keptBecause;
+    result.plan = plan;
+    result.plan.actions.clear();
+    std::uint32_t flags = 0;
     for (const HandBackAction& action : plan.actions) {
         if (action.kind == Kind::StartNormal) {
-            result.exitCode = StartTervalonExitCode;  // the first copy starts it, at the user's own level
-        } else if (action.kind != Kind::ExitProcess) {
+            flags |= StartTervalonFlag;  // the first copy starts it, at the user's own level
+        } else if (action.kind == Kind::ExitProcess) {
+            continue;
+        } else if (writer == ScriptWriter::FirstCopy) {
+            flags |= RemoveUpdaterFlag;  // the first copy writes and starts the script
+        } else {
             result.plan.actions.push_back(action);
         }
     }
+    if (flags != 0) result.exitCode = HandBackExitCodeBase | flags;
     return result;
 }
 
@@ -26,7 +31,10 @@ FirstCopyEnd AfterElevatedCopy(const ElevatedCopyResult& result, bool startedWit
         end.showWindow = true;
         return end;
     }
-    if (startedWithParam && result.exitCode == StartTervalonExitCode) end.startTervalon = std::string(targetExe);
+    const std::uint32_t base = result.exitCode & ~(StartTervalonFlag | RemoveUpdaterFlag);
+    if (!startedWithParam || base != HandBackExitCodeBase) return end;
+    if (result.exitCode & StartTervalonFlag) end.startTervalon = std::string(targetExe);
+    end.removeUpdater = (result.exitCode & RemoveUpdaterFlag) != 0;
     return end;
 }
 

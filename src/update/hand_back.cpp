@@ -117,6 +117,7 @@ bool LeavesTervalonWhole(Outcome outcome)
     case Outcome::Replaced:
     case Outcome::Cancelled:           // the old executable never went away
     case Outcome::NeedsAdministrator:  // nothing was written
+    case Outcome::FolderRefused:       // nothing was written
         return true;
     case Outcome::RenameFailed:  // the old executable is deleted, the new one only in TmpUp
         return false;

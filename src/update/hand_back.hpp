@@ -40,11 +40,19 @@ struct HandBackAction {
     friend bool operator==(const HandBackAction&, const HandBackAction&) = default;
 };
 
+// At which level the hand-back writes the script and starts a program.
+enum class StartLevel : std::uint8_t {
+    AsThisProcess,
+    UserLevel,  // an elevated process's, without its administrator rights
+};
+
 struct HandBackPlan {
     bool justEnd = true;                  // then: end the message loop; nothing is written or started
     std::vector<HandBackAction> actions;  // otherwise, in this order
     std::vector<HandBackAction> undo;     // after an action that fails with UndoAndStop or UndoAndGoOn
     std::string_view keptBecause;         // why no script removes the updater, when it is kept (for the log)
+    StartLevel scriptLevel = StartLevel::AsThisProcess;    // clearing, writing and starting the script
+    StartLevel tervalonLevel = StartLevel::AsThisProcess;  // starting Tervalon
 };
 
 // Does one action on the system: 0 when done, else Windows' error. The

@@ -215,6 +215,11 @@ RunResult RunUpdate(const InstallInfo& install, const Release& release, UpdateEn
     }
 
     lines.Write(Line::Two, texts::Updating(release.newVersion, environment.decimalSeparator));
+    if (environment.folderAdmitsChanges && !environment.folderAdmitsChanges()) {
+        FailOnLineThree(lines, texts::CannotWrite(install.InstallDir));
+        result.outcome = Outcome::FolderRefused;
+        return result;
+    }
     const std::string temporary = TemporaryPath(install.InstallDir);
     // A run cut short between the delete and the rename leaves no executable and
     // the whole new release in TmpUp, the only whole Tervalon on the disk: it is

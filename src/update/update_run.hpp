@@ -58,6 +58,10 @@ struct UpdateEnvironment {
     // NeedsAdministrator instead of an error (see elevation.hpp).
     bool mayAskForAdministrator = false;
     Trail* trail = nullptr;  // the support log: the bounded waits, when they had to wait
+    // With administrator rights: whether the installation folder may be
+    // changed by name (a plain path that nothing redirects, pinned in place);
+    // asked once, before the first change. Empty: not asked.
+    std::function<bool()> folderAdmitsChanges{};
 };
 
 enum class Outcome : std::uint8_t {
@@ -69,6 +73,7 @@ enum class Outcome : std::uint8_t {
     Cancelled,     // the user gave up, or the old executable never went away
     RenameFailed,  // the new release stays in the temporary file
     NeedsAdministrator,  // TmpUp could not be created or removed: access denied; nothing written
+    FolderRefused,       // with administrator rights, the folder is redirected or not the one named; nothing written
 };
 
 struct RunResult {

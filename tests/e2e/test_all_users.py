@@ -68,13 +68,28 @@ class AccountScenario(Scenario):
             self.run_as = ["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}", "--clear-groups", "--"]
             # The account's Wine server up before any program: two programs started at
             # once in a prefix without one would both make its server folder, and one fails.
-            with open(self.log, "ab") as out:
-                subprocess.run([*self.run_as, "wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
-                               stdout=out, stderr=out, timeout=60, check=True)
+            self.start_server()
         except BaseException:
             self.__exit__(None, None, None)
             raise
         return self
+
+    def start_server(self):
+        with open(self.log, "ab") as out:
+            subprocess.run([*self.run_as, "wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=out, stderr=out, timeout=60, check=True)
+
+    def add_network_drive(self, letter, host_folder):
+        """Drive `letter` is `host_folder`, and Wine reports it as a network drive."""
+        (self.prefix / "dosdevices" / f"{letter.lower()}:").symlink_to(host_folder)
+        self.set_registry_value(r"HKLM\Software\Wine\Drives", f"{letter.lower()}:", "network")
+        # The drives are read when the server's devices start: a fresh server reads the new one.
+        with open(self.log, "ab") as out:
+            subprocess.run([*self.run_as, "wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=out, stderr=out, timeout=60, check=False)
+            subprocess.run([*self.run_as, "wineserver", "-w"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=out, stderr=out, timeout=60, check=False)
+        self.start_server()
 
     def give_account(self, windows_path):
         subprocess.run(["chown", "-R", f"{self.uid}:{self.gid}", str(self.host_path(windows_path))], check=True)
@@ -190,6 +205,34 @@ class CopyWatcher:
             pass
 
 
+class FileWhileAlive:
+    """Watches, while process `pid` lives, whether the host file `path` ever exists."""
+
+    def __init__(self, pid, path):
+        self.pid, self.path = pid, path
+        self.seen = False
+        self._thread = threading.Thread(target=self._watch, daemon=True)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *_):
+        self._thread.join(60)
+
+    def _alive(self):
+        try:
+            return CopyWatcher._state(self.pid) != b"Z"
+        except OSError:
+            return False
+
+    def _watch(self):
+        while self._alive():
+            if self.path.exists():
+                self.seen = True
+            time.sleep(0.002)
+
+
 class AllUsers(UpdateRun):
     def application_windows(self):
         return [w for w in self.scenario.list_windows() if w["class"] == APPLICATION]
@@ -237,6 +280,57 @@ class AllUsersTest(unittest.TestCase):
             self.assertEqual(len(new_starts), 1, run.standin_starts())
             self.assertEqual(int(new_starts[0][1]), first_pid)
             self.assertNotEqual(int(new_starts[0][1]), copy_pid)
+
+    def test_an_updater_in_the_users_own_folder_gets_no_script_run_by_the_copy(self):
+        with AccountScenario() as scenario:
+            run = AllUsers(self, scenario)
+            run.install()  # C:\Tervalon, owned by root
+            # The user's own copy of the updater, with a DATA folder beside it.
+            own = rf"C:\users\{ACCOUNT}\Tervalon"
+            updater, script = own + r"\update.exe", own + r"\suicide.bat"
+            (scenario.host_path(r"C:\users") / ACCOUNT / "Tervalon" / "DATA").mkdir(parents=True)
+            run.copy_updater(updater)
+            scenario.give_account(rf"C:\users\{ACCOUNT}")
+            with CopyWatcher(scenario.uid, lambda: scenario.give_account(INSTALL_DIR)) as watcher:
+                scenario.start_limited(TARGET, "/update", updater, name="tervalon")
+                run.expect(run.status(), [INSTALLED, UPDATING, None, SUCCESS])
+                self.assertEqual(len(watcher.copies), 1)
+                first_pid = next(w.number("pid") for w in run.application_windows() if not w.flag("visible"))
+                with FileWhileAlive(watcher.copies[0], scenario.host_path(own) / "suicide.bat") as copy_alive:
+                    scenario.press_key(STATUS, "RETURN")
+                # No script in the user's folder while the elevated copy lived...
+                self.assertFalse(copy_alive.seen)
+                # ...and yet the first copy removed the updater afterwards, and started Tervalon.
+                scenario.wait_window(STANDIN, NEW_CAPTION)
+                run.wait_removed(updater, script)
+                self.assertEqual(len(watcher.copies), 1)
+            self.assertEqual(run.file(TARGET), run.payload)
+            new_starts = [s for s in run.standin_starts() if s[2].lower() == TARGET.lower() and "/update" not in s[3]]
+            self.assertEqual(len(new_starts), 1, run.standin_starts())
+            self.assertEqual(int(new_starts[0][1]), first_pid)
+
+    def test_a_network_drive_asks_for_no_consent(self):
+        with AccountScenario() as scenario:
+            run = AllUsers(self, scenario)
+            share = scenario.scratch / "share"
+            share.mkdir()
+            share.chmod(0o755)
+            scenario.add_network_drive("N", share)
+            installation = r"N:\Tervalon"
+            run.install(folder=installation)  # owned by root: the account may not write there
+            updater = rf"C:\users\{ACCOUNT}\Downloads\update.exe"
+            run.copy_updater(updater)
+            scenario.give_account(rf"C:\users\{ACCOUNT}")
+            with CopyWatcher(scenario.uid, lambda: scenario.give_account(installation)) as watcher:
+                scenario.start_limited(updater, name="update")
+                run.expect(run.status(), [INSTALLED, UPDATING, (EXTRACTION_FAILED, "red"), None])
+                time.sleep(1)
+                self.assertEqual(watcher.copies, [])
+                scenario.press_key(STATUS, "RETURN")
+                scenario.wait_gone(APPLICATION)
+            self.assertEqual(watcher.copies, [])
+            self.assertEqual(run.file(installation + r"\Tervalon.exe"), run.old)
+            self.assertIsNone(run.file(installation + r"\TmpUp"))
 
     def test_a_copy_still_refused_says_so_and_never_asks_again(self):
         with AccountScenario() as scenario:

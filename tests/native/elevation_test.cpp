@@ -209,7 +209,7 @@ TEST(ElevatedHandBack, TheCopyWritesTheScriptButLeavesTervalonToTheFirstCopy)
     update::PathsAsTheyAre forms;
     const std::string updater = Dir + "\\update.exe";
     const update::HandBackPlan usual = update::HandBack(true, update::Outcome::Replaced, updater, Target, forms);
-    const update::ElevatedHandBack copy = update::ForElevatedCopy(usual);
+    const update::ElevatedHandBack copy = update::ForElevatedCopy(usual, update::ScriptWriter::ThisProcess);
 
     using Kind = update::HandBackAction::Kind;
     EXPECT_EQ(copy.exitCode, update::StartTervalonExitCode);
@@ -229,7 +229,8 @@ TEST(ElevatedHandBack, TheCopyWritesTheScriptButLeavesTervalonToTheFirstCopy)
 TEST(ElevatedHandBack, NothingToStartTellsTheFirstCopyToStartNothing)
 {
     update::PathsAsTheyAre forms;
-    const update::ElevatedHandBack copy = update::ForElevatedCopy(update::HandBack(true, update::Outcome::ExtractionFailed, Dir + "\\update.exe", "", forms));
+    const update::ElevatedHandBack copy = update::ForElevatedCopy(update::HandBack(true, update::Outcome::ExtractionFailed, Dir + "\\update.exe", "", forms),
+                                update::ScriptWriter::ThisProcess);
     EXPECT_NE(copy.exitCode, update::StartTervalonExitCode);
     EXPECT_TRUE(update::AfterElevatedCopy({true, copy.exitCode}, true, Target).startTervalon.empty());
 }
@@ -237,10 +238,112 @@ TEST(ElevatedHandBack, NothingToStartTellsTheFirstCopyToStartNothing)
 TEST(ElevatedHandBack, StandaloneStaysAPlainEnd)
 {
     update::PathsAsTheyAre forms;
-    const update::ElevatedHandBack copy = update::ForElevatedCopy(update::HandBack(false, update::Outcome::Replaced, "C:\\update.exe", Target, forms));
+    const update::ElevatedHandBack copy = update::ForElevatedCopy(update::HandBack(false, update::Outcome::Replaced, "C:\\update.exe", Target, forms),
+                                update::ScriptWriter::FirstCopy);
     EXPECT_TRUE(copy.plan.justEnd);
     EXPECT_TRUE(copy.plan.actions.empty());
     EXPECT_NE(copy.exitCode, update::StartTervalonExitCode);
+}
+
+// ---- who writes the script, and at which level programs are started
+
+struct StandingCase {
+    const char* name;
+    update::Standing standing;
+    bool folderForAdministratorsOnly;
+    update::ScriptWriter writer;
+    update::StartLevel level;
+};
+
+class ScriptAndLevel : public ::testing::TestWithParam<StandingCase> {};
+
+TEST_P(ScriptAndLevel, NothingOthersMayWriteRunsWithAdministratorRights)
+{
+    const StandingCase& c = GetParam();
+    EXPECT_EQ(update::WhoWritesTheScript(c.standing, c.folderForAdministratorsOnly), c.writer);
+    EXPECT_EQ(update::LevelToStartFrom(c.standing, c.folderForAdministratorsOnly), c.level);
+}
+
+using update::ScriptWriter;
+using update::StartLevel;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptAndLevel,
+    ::testing::Values(
+        StandingCase{"OrdinaryRunInItsOwnFolder", {false, false}, false, ScriptWriter::ThisProcess,
+                     StartLevel::AsThisProcess},
+        StandingCase{"OrdinaryRunInAProtectedFolder", {false, false}, true, ScriptWriter::ThisProcess,
+                     StartLevel::AsThisProcess},
+        StandingCase{"CopyInTheUsersFolder", {true, true}, false, ScriptWriter::FirstCopy, StartLevel::UserLevel},
+        StandingCase{"CopyInTheInstallationFolder", {true, true}, true, ScriptWriter::ThisProcess,
+                     StartLevel::AsThisProcess},
+        StandingCase{"CopyWithoutAnElevatedToken", {false, true}, false, ScriptWriter::FirstCopy,
+                     StartLevel::AsThisProcess},
+        StandingCase{"ElevatedFromTheStartInAFolderOthersMayWrite", {true, false}, false, ScriptWriter::ThisProcess,
+                     StartLevel::UserLevel},
+        StandingCase{"ElevatedFromTheStartInAProtectedFolder", {true, false}, true, ScriptWriter::ThisProcess,
+                     StartLevel::AsThisProcess}),
+    [](const ::testing::TestParamInfo<StandingCase>& info) { return std::string(info.param.name); });
+
+TEST(ElevatedHandBack, InAFolderOthersMayWriteTheCopyLeavesTheScriptToTheFirstCopy)
+{
+    update::PathsAsTheyAre forms;
+    const std::string updater = "C:\\Users\\ana\\Tervalon\\update.exe";
+    const update::HandBackPlan usual = update::HandBack(true, update::Outcome::Replaced, updater, Target, forms);
+    const update::ElevatedHandBack copy = update::ForElevatedCopy(usual, update::ScriptWriter::FirstCopy);
+
+    // The copy writes, clears and starts nothing: not even the script.
+    EXPECT_FALSE(copy.plan.justEnd);
+    EXPECT_TRUE(copy.plan.actions.empty());
+    const update::FirstCopyEnd end = update::AfterElevatedCopy({true, copy.exitCode}, true, Target);
+    EXPECT_FALSE(end.showWindow);
+    EXPECT_EQ(end.startTervalon, Target);
+    EXPECT_TRUE(end.removeUpdater);
+
+    // Where the run wrote nothing, the script is still the first copy's; Tervalon is not started.
+    const update::ElevatedHandBack nothingWritten = update::ForElevatedCopy(
+        update::HandBack(true, update::Outcome::FolderRefused, updater, "", forms), update::ScriptWriter::FirstCopy);
+    const update::FirstCopyEnd after = update::AfterElevatedCopy({true, nothingWritten.exitCode}, true, Target);
+    EXPECT_TRUE(after.startTervalon.empty());
+    EXPECT_TRUE(after.removeUpdater);
+}
+
+TEST(ElevatedHandBack, OnlyTheCopysOwnExitCodesAreReadAsInstructions)
+{
+    for (const std::uint32_t code : {0u, 1u, 3u, 0x54560000u, 0x54570003u, 0xC0000005u, 0x14560003u}) {
+        const update::FirstCopyEnd end = update::AfterElevatedCopy({true, code}, true, Target);
+        EXPECT_TRUE(end.startTervalon.empty()) << code;
+        EXPECT_FALSE(end.removeUpdater) << code;
+    }
+    // Started by a user, nothing is started or removed whatever the copy says.
+    const update::FirstCopyEnd standalone =
+        update::AfterElevatedCopy({true, update::HandBackExitCodeBase | 3u}, false, Target);
+    EXPECT_TRUE(standalone.startTervalon.empty());
+    EXPECT_FALSE(standalone.removeUpdater);
+}
+
+TEST(ElevatedRun, AFolderThatIsRedirectedIsRefusedBeforeAnythingIsWritten)
+{
+    FakeFileSystem files;
+    files.files[Target] = FakeFile{"MZ old"};
+    files.files[Temporary] = FakeFile{"stale"};
+    RunWorld world;
+    int asked = 0;
+    update::UpdateEnvironment environment{files, world.resources, world.lines, world.asker, {}, world.clock};
+    environment.folderAdmitsChanges = [&] { ++asked; return false; };
+    const update::RunResult result =
+        update::RunUpdate(update::InstallInfo{"C:\\Windows", true, Dir, 10097}, Release, environment);
+
+    EXPECT_EQ(result.outcome, Outcome::FolderRefused);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(result.targetExe.empty());
+    EXPECT_EQ(files.files.at(Target).bytes, "MZ old");
+    EXPECT_EQ(files.files.at(Temporary).bytes, "stale");
+    for (const std::string& operation : files.log) EXPECT_FALSE(operation.starts_with("delete")) << operation;
+    EXPECT_EQ(world.lines[3].text, "Nu pot scrie in " + Dir + "!");
+    EXPECT_TRUE(world.lines[3].red);
+    EXPECT_TRUE(world.lines[4].hidden);
+    // Nothing was written: OK removes the updater as after any failure before extraction.
+    EXPECT_TRUE(update::LeavesTervalonWhole(result.outcome));
 }
 
 // ---- the marker

@@ -26,6 +26,11 @@ bool IsExistingFolder(const std::string& path)
 
 namespace {
 
+// A reparse point at a name (a symbolic link, a junction) is opened as itself:
+// nothing is read, written or changed through it. Deleting and renaming take
+// the name itself anyway.
+constexpr DWORD NameItselfFlags = FILE_FLAG_OPEN_REPARSE_POINT;
+
 // Whether a name is still taken by a file that is deleted once its last
 // handle closes: it can no longer be opened, yet its folder still lists it.
 bool IsPendingDeletion(const std::wstring& path)
@@ -98,8 +103,19 @@ FileResult Win32FileSystem::RemoveFile(const std::string& path)
 
 std::uint32_t Win32FileSystem::ResetAttributes(const std::string& path)
 {
-    if (SetFileAttributesW(FileApiPath(path).c_str(), 0)) return 0;
-    Tell("SetFileAttributesW", path);
+    // Through a handle to the name itself: a link planted at the name never
+    // passes the change on to the file it leads to.
+    const UniqueHandle file = OwnHandle(CreateFileW(FileApiPath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_EXISTING, NameItselfFlags, nullptr));
+    if (!file) {
+        Tell("CreateFileW (attributes)", path);
+        return GetLastError();
+    }
+    FILE_BASIC_INFO basic{};  // times left as they are (0)
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // 0 would mean "unchanged"
+    if (SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic)) return 0;
+    Tell("SetFileInformationByHandle", path);
     return GetLastError();
 }
 
@@ -117,11 +133,20 @@ FileResult Win32FileSystem::RenameFile(const std::string& from, const std::strin
 FileResult Win32FileSystem::WriteNewFile(const std::string& path, std::span<const std::byte> bytes)
 {
     const std::wstring name = FileApiPath(path);
-    const UniqueHandle file = OwnHandle(
-        CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Opened as the name itself and emptied only once it is known to be a
+    // plain file of its own: never a link planted at the name, nor a second
+    // name of another file, whose contents would be overwritten.
+    const UniqueHandle file = OwnHandle(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                                    FILE_ATTRIBUTE_NORMAL | NameItselfFlags, nullptr));
     if (!file) {
         Tell("CreateFileW", path);
         return LastFailure({&name});
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.get(), &information) || information.nNumberOfLinks != 1 ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !SetEndOfFile(file.get())) {
+        if (trail_) trail_->Note("refused", "a link, a second name of another file, or not emptied: ", path);
+        return FileFailure::Other;
     }
     DWORD written = 0;
     // One write straight from the loaded image: the payload is never copied.
@@ -142,7 +167,7 @@ bool Win32FileSystem::HoldsOnDisk(const std::string& path, std::span<const std::
     // Opened for writing too, without sharing: nothing changes it while it is
     // compared, and it can be flushed.
     const UniqueHandle file = OwnHandle(CreateFileW(FileApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | NameItselfFlags, nullptr));
     if (!file) return false;
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size) || static_cast<std::uint64_t>(size.QuadPart) != bytes.size()) return false;

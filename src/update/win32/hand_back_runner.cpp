@@ -6,6 +6,7 @@
 #include "update/utf16.hpp"
 #include "update/win32/handle.hpp"
 #include "update/win32/system_message.hpp"
+#include "update/win32/user_level.hpp"
 #include "update/win32/wide_path.hpp"
 
 namespace tervalon::update::win32 {
@@ -42,19 +43,23 @@ void ClearAttributes(const std::string& path)
     }
 }
 
-// Starts `application` with `commandLine`, without waiting: 0 once it runs,
-// else Windows' error (the file gone, a policy or a scanner refusing it).
+// Starts `application` with `commandLine`, with `token` when there is one,
+// without waiting: 0 once it runs, else Windows' error (the file gone, a
+// policy or a scanner refusing it).
 DWORD StartProcess(const std::wstring& application, std::wstring commandLine, DWORD flags, WORD show,
-                   const wchar_t* folder)
+                   const wchar_t* folder, HANDLE token)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = show;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr, folder,
-                        &startup, &process))
-        return GetLastError();
+    const BOOL started =
+        token ? CreateProcessAsUserW(token, application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags,
+                                     nullptr, folder, &startup, &process)
+              : CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                               folder, &startup, &process);
+    if (!started) return GetLastError();
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return 0;
@@ -63,7 +68,7 @@ DWORD StartProcess(const std::wstring& application, std::wstring commandLine, DW
 // The system's own interpreter (never one found on a search path), without a
 // window, with AutoRun commands (/d) and delayed expansion (/v:off) off, so
 // that the script reads as written.
-DWORD StartScript(const std::string& folder, const std::string& argument)
+DWORD StartScript(const std::string& folder, const std::string& argument, HANDLE token)
 {
     const std::wstring interpreter = SystemFolder().append(L"\\cmd.exe");
     std::wstring commandLine;
@@ -71,17 +76,17 @@ DWORD StartScript(const std::string& folder, const std::string& argument)
     // The interpreter's current folder must fit the classic limit.
     const std::wstring workFolder = folder.empty() ? std::wstring() : ClassicPath(folder);
     return StartProcess(interpreter, commandLine, CREATE_NO_WINDOW, SW_HIDE,
-                        workFolder.empty() ? nullptr : workFolder.c_str());
+                        workFolder.empty() ? nullptr : workFolder.c_str(), token);
 }
 
 // Quoted, so that "C:\Program Files\Tervalon\Tervalon.exe" can never start
 // "C:\Program.exe".
-DWORD Start(const std::string& path, WORD show)
+DWORD Start(const std::string& path, WORD show, HANDLE token)
 {
     const std::wstring program = ClassicPath(path);
     std::wstring commandLine;
     commandLine.append(L"\"").append(program).append(L"\"");
-    return StartProcess(program, std::move(commandLine), 0, show, nullptr);
+    return StartProcess(program, std::move(commandLine), 0, show, nullptr, token);
 }
 
 DWORD RemoveFile(const std::string& path)
@@ -89,22 +94,79 @@ DWORD RemoveFile(const std::string& path)
     return DeleteFileW(FileApiPath(path).c_str()) ? 0 : GetLastError();
 }
 
-// Each action on this system; the process ends inside ExitProcess.
+// The token a start or a write at `level` runs with: none for this process's
+// own level; this process's token without administrator rights for the
+// user's level. Nothing is done at a level whose token cannot be had.
+struct LevelTokens {
+    UniqueHandle userLevel;
+    bool triedUserLevel = false;
+
+    // False: the action is left out.
+    bool For(StartLevel level, HANDLE& token)
+    {
+        token = nullptr;
+        if (level == StartLevel::AsThisProcess) return true;
+        if (!triedUserLevel) {
+            userLevel = UserLevelToken();
+            triedUserLevel = true;
+        }
+        token = userLevel.get();
+        return token != nullptr;
+    }
+};
+
+// Each action on this system, at the level the plan gives it; the process
+// ends inside ExitProcess.
 class SystemActions final : public HandBackActions {
 public:
+    SystemActions(const HandBackPlan& plan, Trail* trail) : plan_(plan), trail_(trail) {}
+
     std::uint32_t Do(const HandBackAction& action) override
     {
         using Kind = HandBackAction::Kind;
+        if (action.kind == Kind::ExitProcess) ExitProcess(0);
+        const StartLevel level = action.kind == Kind::StartNormal ? plan_.tervalonLevel : plan_.scriptLevel;
+        HANDLE token = nullptr;
+        // Without a token of the user's level nothing of the script is done
+        // (the updater stays), and Tervalon is not started.
+        if (!tokens_.For(level, token)) return LeftOut(action, "no token of the user's level: ");
         switch (action.kind) {
-        case Kind::ClearAttributes: ClearAttributes(action.path); return 0;
-        case Kind::WriteScript: return WriteScript(action.path, action.text);
-        case Kind::StartScript: return StartScript(action.path, action.text);
-        case Kind::StartNormal: return Start(action.path, SW_SHOWNORMAL);
-        case Kind::RemoveFile: return RemoveFile(action.path);
-        case Kind::ExitProcess: ExitProcess(0);
+        case Kind::ClearAttributes:
+        case Kind::WriteScript:
+        case Kind::RemoveFile: {
+            const ActingAs user(token);
+            if (token && !user.acting()) return LeftOut(action, "not acting as the user: ");
+            if (action.kind == Kind::ClearAttributes) {
+                ClearAttributes(action.path);
+                return 0;
+            }
+            if (action.kind == Kind::RemoveFile) return RemoveFile(action.path);
+            const DWORD error = WriteScript(action.path, action.text);
+            scriptWritten_ = error == 0;
+            return error;
+        }
+        case Kind::StartScript:
+            // A script left from an earlier run is never started.
+            if (!scriptWritten_) return LeftOut(action, "no script was written: ");
+            return StartScript(action.path, action.text, token);
+        case Kind::StartNormal: return Start(action.path, SW_SHOWNORMAL, token);
+        case Kind::ExitProcess: break;
         }
         return 0;
     }
+
+private:
+    // Left out on purpose: not a failure, said in the log.
+    std::uint32_t LeftOut(const HandBackAction& action, std::string_view why)
+    {
+        if (trail_) trail_->Note("hand-back left out", why, action.path);
+        return 0;
+    }
+
+    const HandBackPlan& plan_;
+    Trail* trail_;
+    LevelTokens tokens_;
+    bool scriptWritten_ = false;
 };
 
 std::string FailureText(const HandBackAction& action, DWORD error)
@@ -149,7 +211,7 @@ std::optional<std::string> SystemPathForms::ShortForm(std::string_view path)
 
 std::optional<HandBackFailure> RunHandBack(const HandBackPlan& plan, Trail* trail)
 {
-    SystemActions actions;
+    SystemActions actions(plan, trail);
     const std::optional<FailedAction> failed = CarryOut(plan, actions, trail);
     if (!failed) return std::nullopt;
     return HandBackFailure{failed->action.kind, failed->action.path, failed->error,
