@@ -27,7 +27,8 @@ update::SupportLog& ThisRunLog()
 {
     static update::win32::SystemLocalTime time;
     static update::win32::SystemErrorTexts errors;
-    static update::win32::SupportLogFile file;
+    // With administrator rights the user's own temporary folder is checked for redirections first.
+    static update::win32::SupportLogFile file(update::win32::SupportLogPath(), WithAdministratorRights());
     static update::SupportLog log = [] {
         update::SupportLog started(time, errors);
         const std::string commandLine = ToUtf8(GetCommandLineW());

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include "update/folder_trust.hpp"
 #include "update/utf16.hpp"
+#include "update/win32/folder_trust.hpp"
 #include "update/win32/handle.hpp"
 #include "update/win32/wide_path.hpp"
 
@@ -75,6 +77,13 @@ std::wstring SupportLogPath()
 void SupportLogFile::Append(std::string_view text)
 {
     if (path_.empty() || text.empty()) return;
+    if (checkFolder_) {
+        checkFolder_ = false;
+        const std::string folder = ToUtf8(std::wstring_view(path_).substr(0, path_.size() - SupportLogName.size() - 1));
+        SystemFolderInspector inspector;
+        if (CheckFolderPath(folder, inspector) != FolderVerdict::Trusted) path_.clear();
+        if (path_.empty()) return;
+    }
     // Shared for reading only: two copies never write into each other; the later one's block is lost.
     const UniqueHandle file = OwnHandle(CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                                     nullptr, OPEN_ALWAYS,

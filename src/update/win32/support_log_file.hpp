@@ -23,11 +23,18 @@ std::wstring SupportLogPath();
 // is ignored: nothing is written then.
 class SupportLogFile final : public LogSink {
 public:
-    explicit SupportLogFile(std::wstring path = SupportLogPath()) : path_(std::move(path)) {}
+    // `checkFolder` (with administrator rights): before the first write, the
+    // folder's path must hold no junction, link or mount point and name the
+    // folder it opens; else nothing is ever written.
+    explicit SupportLogFile(std::wstring path = SupportLogPath(), bool checkFolder = false)
+        : path_(std::move(path)), checkFolder_(checkFolder)
+    {
+    }
     void Append(std::string_view text) override;
 
 private:
     std::wstring path_;
+    bool checkFolder_ = false;
 };
 
 class SystemLocalTime final : public TimeSource {
