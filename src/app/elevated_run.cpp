@@ -65,8 +65,10 @@ void TellConsent(const update::ElevatedCopyResult& result)
 {
     update::SupportLog& log = ThisRunLog();
     if (result.ran) return log.Note("consent", "given; the elevated copy ended with exit code", result.exitCode);
-    log.Note("consent", result.startError == ERROR_CANCELLED ? "refused by the user" : "the elevated copy did not start");
-    if (result.startError != 0) log.FailedCall("ShellExecuteExW runas", update::win32::OwnExecutablePath(), result.startError);
+    log.Note("consent",
+             result.startError == ERROR_CANCELLED ? "refused by the user" : "the elevated copy did not start");
+    if (result.startError != 0)
+        log.FailedCall("ShellExecuteExW runas", update::win32::OwnExecutablePath(), result.startError);
 }
 
 }  // namespace

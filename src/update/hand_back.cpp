@@ -181,7 +181,8 @@ HandBackPlan HandBack(bool startedWithParam, Outcome outcome, std::string_view u
     using IfItFails = HandBackAction::IfItFails;
     if (interpreterBlocked) {
         plan.keptBecause = InterpreterBlocked;
-        if (!targetExe.empty()) plan.actions.push_back({Kind::StartNormal, std::string(targetExe), {}, IfItFails::Stop});
+        if (!targetExe.empty())
+            plan.actions.push_back({Kind::StartNormal, std::string(targetExe), {}, IfItFails::Stop});
         plan.actions.push_back({Kind::ExitProcess, {}, {}});
         return plan;
     }

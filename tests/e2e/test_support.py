@@ -82,7 +82,8 @@ class SupportLogTest(unittest.TestCase):
             # After the first run's lines: its OK, then the second run and its OK, each under a heading.
             since = after.split(b'line 2: "Aveti deja ultima versiune!"')[-1]
             self.assertEqual(len(HEADING.findall(since)), 3, since.decode("utf-8", "replace"))
-            self.assertTrue(after.endswith(b"hand-back: OK: the program ends, nothing is started, the updater stays\r\n"))
+            self.assertTrue(
+                after.endswith(b"hand-back: OK: the program ends, nothing is started, the updater stays\r\n"))
             self.assertIn(b'line 4: "Actualizare incheiata cu succes!"', after[-3000:])
 
     def test_a_log_that_cannot_be_written_changes_nothing(self):
@@ -151,7 +152,8 @@ class WayBackTest(unittest.TestCase):
             time.sleep(2)
             self.assertIsNone(run.file(script_for(updater)))
             self.assertEqual(run.file(updater), run.file_of_build_updater())
-            self.assertIn("the command interpreter is disabled by policy (DisableCMD 1)", support_log(scenario).decode())
+            self.assertIn("the command interpreter is disabled by policy (DisableCMD 1)",
+                          support_log(scenario).decode())
 
     def test_only_the_value_1_blocks_the_script(self):
         with Scenario() as scenario:

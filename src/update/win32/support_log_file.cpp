@@ -68,7 +68,8 @@ std::uint64_t Ticks(const SYSTEMTIME& time)
 
 std::wstring SupportLogPath()
 {
-    std::wstring folder = FetchPath([](const wchar_t*, wchar_t* buffer, DWORD size) { return GetTempPathW(size, buffer); });
+    std::wstring folder =
+        FetchPath([](const wchar_t*, wchar_t* buffer, DWORD size) { return GetTempPathW(size, buffer); });
     if (folder.empty()) return {};
     if (folder.back() != L'\\') folder += L'\\';
     return folder.append(SupportLogName);
@@ -101,8 +102,9 @@ LocalTime SystemLocalTime::Now()
     // Both read within the same second or so: the offset rounded to whole minutes.
     constexpr long long TicksPerMinute = 600'000'000;
     const long long difference = static_cast<long long>(Ticks(local) - Ticks(utc));
-    const long long minutes = (difference + (difference >= 0 ? TicksPerMinute / 2 : -TicksPerMinute / 2)) / TicksPerMinute;
-    return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond, static_cast<int>(minutes)};
+    const long long rounding = difference >= 0 ? TicksPerMinute / 2 : -TicksPerMinute / 2;
+    const auto minutes = static_cast<int>((difference + rounding) / TicksPerMinute);
+    return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond, minutes};
 }
 
 std::string DriveTypeOf(std::string_view folder)
