@@ -100,6 +100,9 @@ add_library(tervalon_win32 STATIC
   src/update/win32/system_library.cpp
   src/update/win32/elevated_copy.cpp
   src/update/win32/record_store.cpp
+  src/update/win32/system_message.cpp
+  src/update/win32/support_log_file.cpp
+  src/update/win32/interpreter_policy.cpp
   src/update/win32/folder_trust.cpp
   src/update/win32/user_level.cpp
   src/update/win32/run_lock.cpp
@@ -125,6 +128,7 @@ function(tervalon_release_settings target)
 endfunction()
 
 add_executable(update WIN32 src/app/main.cpp src/app/dll_search.cpp src/app/update_steps.cpp src/app/elevated_run.cpp
+                          src/app/support_trail.cpp
                           ${GENERATED_DIR}/update.rc)
 target_link_libraries(update PRIVATE tervalon_win32)
 tervalon_release_settings(update)

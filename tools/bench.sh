@@ -9,7 +9,8 @@
 #      floor plus the copy); and against a bare window program with the same
 #      manifest, the lower limit;
 #   P3 the updater's peak private memory while replacing, over the bare program's;
-#   P4 the updater's size without the payload.
+#   P4 the code and data the updater adds: every section but the resources,
+#      before file alignment (the file size without the payload beside it).
 # Everything runs in one throw-away Wine prefix on its own Xvfb, interleaved,
 # every figure from a fresh process; printed as minimum and median, and written
 # to build/bench/bench.json so that commits can be compared.
@@ -136,6 +137,6 @@ cp "$bench/samples.txt" "$out/samples.txt"
 cp "$bench/window_tree.txt" "$out/window_tree.txt"
 
 python3 tools/bench/report.py --samples "$out/samples.txt" --updater "$bench/inst/update.exe" \
-  --payload "$bench/payload.bin" --objdump i686-w64-mingw32-objdump --rounds "$rounds" --commit "$commit" \
+  --payload "$bench/payload.bin" --rounds "$rounds" --commit "$commit" \
   --json "$out/bench.json" "${report_options[@]}" ${record:+--history "$history"}
 [ -z "$plot" ] || draw_history

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/support_trail.hpp"
 #include "ui/win32/failure_box.hpp"
 #include "update/folder_trust.hpp"
 #include "update/locator.hpp"
@@ -17,7 +18,9 @@
 #include "update/win32/folder_trust.hpp"
 #include "update/win32/hand_back_runner.hpp"
 #include "update/win32/install_probe.hpp"
+#include "update/win32/interpreter_policy.hpp"
 #include "update/win32/record_store.hpp"
+#include "update/win32/support_log_file.hpp"
 
 namespace tervalon::app {
 
@@ -39,6 +42,37 @@ bool WithAdministratorRights()
     return standing.elevated || standing.elevatedCopy;
 }
 
+namespace {
+
+// For the support log: the record read, its raw CALE and VER, the folder and its drive.
+void TellInstallInfo(update::InstallProbe& probe, const update::InstallInfo& install, bool refusedByCopy)
+{
+    update::SupportLog& log = ThisRunLog();
+    const bool virtualStore = !install.RecordFile.empty() && install.RecordFile != update::RecordPath(install.WinDir);
+    const update::RecordName record;
+    log.Record(install.RecordFile, virtualStore, probe.ReadProfileString(install.RecordFile, record.section, "CALE"),
+               probe.ReadProfileString(install.RecordFile, record.section, "VER"));
+    if (refusedByCopy) log.Note("installation", "the record's folder holds no installation: nothing is written");
+    if (install.InstallDir.empty()) {
+        log.Note("installation", "none found");
+        return;
+    }
+    log.Installation(install.InstallDir, update::win32::DriveTypeOf(install.InstallDir));
+}
+
+// For the support log: how the request for administrator rights went.
+void TellConsent(const update::ElevatedCopyResult& result)
+{
+    update::SupportLog& log = ThisRunLog();
+    if (result.ran) return log.Note("consent", "given; the elevated copy ended with exit code", result.exitCode);
+    log.Note("consent",
+             result.startError == ERROR_CANCELLED ? "refused by the user" : "the elevated copy did not start");
+    if (result.startError != 0)
+        log.FailedCall("ShellExecuteExW runas", update::win32::OwnExecutablePath(), result.startError);
+}
+
+}  // namespace
+
 void LoadInstallInfo(update::InstallInfo& install)
 {
     update::win32::SystemInstallProbe system;
@@ -49,7 +83,9 @@ void LoadInstallInfo(update::InstallInfo& install)
     });
     // With administrator rights, write only where Tervalon is installed: the
     // record may be a VirtualStore copy, which any program of the user can write.
-    if (WithAdministratorRights() && !update::HoldsAnInstallation(probe, install.InstallDir)) install.InstallDir.clear();
+    const bool refused = WithAdministratorRights() && !update::HoldsAnInstallation(probe, install.InstallDir);
+    if (refused) install.InstallDir.clear();
+    TellInstallInfo(probe, install, refused);
 }
 
 bool PinInstallationFolder(const std::string& installDir)
@@ -96,41 +132,64 @@ void RunAsAdministrator(ui::win32::StatusWindow& window, ui::win32::Application&
         arguments.empty() ? std::nullopt : std::optional(update::win32::FullPathOf(arguments.front()));
     const std::string parameters = update::ElevatedCopyParameters(window.install.RecordFile, argument1);
 
+    update::SupportLog& log = ThisRunLog();
+    log.Note("consent", "asked by the first copy");
+    log.Flush();  // before the elevated copy writes its own block
     const update::ElevatedCopyResult result = update::win32::RunElevatedCopy(parameters, application.handle());
+    TellConsent(result);
     const update::FirstCopyEnd end = update::AfterElevatedCopy(
         result, window.install.StartedWithParam, update::TargetPath(window.install.InstallDir, profile::ProgramExe));
     if (end.showWindow) {
-        update::ReportNeedsAdministrator(window);
+        update::TrailedLines lines(window, log);
+        update::ReportNeedsAdministrator(lines);
+        log.Flush();
         return;  // the status window comes on screen; OK ends as after any failure
     }
     // The copy has ended: the self-removal script, when the copy left it to
     // this copy, is written and started here, at the user's own level.
+    // A Tervalon that cannot be started is said in the error box, and the
+    // updater stays: running it again puts Tervalon back.
+    const auto endSaying = [&log](const update::win32::HandBackFailure& failure) {
+        log.Flush();
+        ui::win32::ShowFailure(failure.text);
+        ExitProcess(0);
+    };
+    using Kind = update::HandBackAction::Kind;
     if (end.removeUpdater) {
         update::win32::SystemPathForms pathForms;
-        const update::HandBackPlan plan = update::HandBack(true, update::Outcome::Replaced,
-                                                           update::win32::OwnExecutablePath(), end.startTervalon,
-                                                           pathForms);
-        update::win32::RunHandBack(plan);  // ends the process, unless the script cannot be written
+        const update::HandBackPlan plan =
+            update::HandBack(true, update::Outcome::Replaced, update::win32::OwnExecutablePath(), end.startTervalon,
+                             pathForms, update::win32::InterpreterBlockedByPolicy());
+        // Ends the process, unless the script cannot be written (then Tervalon is started below).
+        const auto failure = update::win32::RunHandBack(plan, &log);
+        if (failure && failure->action == Kind::StartNormal) endSaying(*failure);
     }
     update::HandBackPlan plan;
     plan.justEnd = false;
-    using Kind = update::HandBackAction::Kind;
-    if (!end.startTervalon.empty()) plan.actions.push_back({Kind::StartNormal, end.startTervalon, {}});
+    if (!end.startTervalon.empty())
+        plan.actions.push_back({Kind::StartNormal, end.startTervalon, {}, update::HandBackAction::IfItFails::Stop});
     plan.actions.push_back({Kind::ExitProcess, {}, {}});
-    update::win32::RunHandBack(plan);
+    if (const auto failure = update::win32::RunHandBack(plan, &log)) endSaying(*failure);
 }
 
 void ElevatedCopyHandBack(const update::HandBackPlan& plan)
 {
+    update::SupportLog& log = ThisRunLog();
     // The plan's script level says whether the updater's folder is for administrators alone.
     const bool forAdministratorsOnly =
         ThisStanding().elevated && plan.scriptLevel == update::StartLevel::AsThisProcess;
     const update::ScriptWriter writer = update::WhoWritesTheScript(ThisStanding(), forAdministratorsOnly);
     const update::ElevatedHandBack handBack = update::ForElevatedCopy(plan, writer);
-    if (const auto failure = update::win32::RunHandBack(handBack.plan)) {
+    if (const auto failure = update::win32::RunHandBack(handBack.plan, &log)) {
+        log.Flush();
         ui::win32::ShowFailure(failure->text);
         return;
     }
+    const bool startsTervalon = (handBack.exitCode & update::StartTervalonFlag) != 0;
+    const bool removesUpdater = (handBack.exitCode & update::RemoveUpdaterFlag) != 0;
+    log.Note("hand-back", startsTervalon ? "the first copy is to start Tervalon" : "the first copy starts nothing");
+    if (removesUpdater) log.Note("hand-back", "the first copy is to write and start the script, at the user's level");
+    log.Flush();
     ExitProcess(handBack.exitCode);
 }
 

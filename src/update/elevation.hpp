@@ -76,6 +76,7 @@ ElevatedHandBack ForElevatedCopy(const HandBackPlan& plan, ScriptWriter writer);
 struct ElevatedCopyResult {
     bool ran = false;           // false: consent refused, or the copy could not be started
     std::uint32_t exitCode = 0;  // when it ran
+    std::uint32_t startError = 0;  // when not: ShellExecuteExW's error (ERROR_CANCELLED: consent refused)
 };
 
 // What the first copy does once the request is over.

@@ -52,6 +52,8 @@ public:
     // delete, so that a running program's executable can be compared. False for
     // anything else, and when it cannot be read.
     virtual bool HoldsExactly(const std::string& path, std::span<const std::byte> bytes) = 0;
+    // The size of the file at `path`; nothing when no file is there or it cannot be asked.
+    virtual std::optional<std::uint64_t> FileSize(const std::string& path) = 0;
 };
 
 // The updater's own resources: the payload, read in place.

@@ -1,6 +1,7 @@
 #include "update/hand_back.hpp"
 
 #include "update/paths.hpp"
+#include "update/support_log.hpp"
 
 namespace tervalon::update {
 
@@ -144,8 +145,34 @@ std::string SelfRemovalScript(std::string_view updaterExe, std::string_view scri
     return text;
 }
 
+namespace texts {
+namespace {
+// The system's reason without its closing full stop and line end, to go inside a sentence.
+std::string_view WithinSentence(std::string_view reason)
+{
+    while (!reason.empty() && (reason.back() == '.' || static_cast<unsigned char>(reason.back()) <= ' '))
+        reason.remove_suffix(1);
+    return reason;
+}
+}  // namespace
+
+std::string CannotWriteScript(std::string_view path, std::string_view reason)
+{
+    return std::string("Nu pot scrie fisierul ").append(path).append(": ").append(reason);
+}
+
+std::string CannotStartProgram(std::string_view programTitle, std::string_view reason)
+{
+    return std::string("Programul ")
+        .append(programTitle)
+        .append(" nu a putut fi pornit: ")
+        .append(WithinSentence(reason))
+        .append(". Rulati din nou actualizarea pentru a-l repune.");
+}
+}  // namespace texts
+
 HandBackPlan HandBack(bool startedWithParam, Outcome outcome, std::string_view updaterExe,
-                      std::string_view targetExe, PathForms& forms)
+                      std::string_view targetExe, PathForms& forms, bool interpreterBlocked)
 {
     HandBackPlan plan;
     // Started by a user, or with no whole Tervalon left: nothing is started and the updater stays.
@@ -153,17 +180,93 @@ HandBackPlan HandBack(bool startedWithParam, Outcome outcome, std::string_view u
     if (plan.justEnd) return plan;
 
     using Kind = HandBackAction::Kind;
+    using IfItFails = HandBackAction::IfItFails;
+    if (interpreterBlocked) {
+        plan.keptBecause = InterpreterBlocked;
+        if (!targetExe.empty())
+            plan.actions.push_back({Kind::StartNormal, std::string(targetExe), {}, IfItFails::Stop});
+        plan.actions.push_back({Kind::ExitProcess, {}, {}});
+        return plan;
+    }
     const std::string scriptPath = ScriptPathFor(updaterExe);
     ScriptStart start = ScriptStartFor(scriptPath);
     const std::string script = SelfRemovalScript(ScriptSpelling(updaterExe, start.runsInScriptFolder, forms),
                                                  ScriptSpelling(scriptPath, start.runsInScriptFolder, forms));
     plan.actions.push_back({Kind::ClearAttributes, std::string(updaterExe), {}});
-    plan.actions.push_back({Kind::WriteScript, scriptPath, script});
-    plan.actions.push_back({Kind::StartScript, std::move(start.folder), std::move(start.argument)});
+    plan.actions.push_back({Kind::WriteScript, scriptPath, script, IfItFails::Stop});
     // An empty target (the run ended before the payload was written) starts nothing.
-    if (!targetExe.empty()) plan.actions.push_back({Kind::StartNormal, std::string(targetExe), {}});
+    if (!targetExe.empty())
+        plan.actions.push_back({Kind::StartNormal, std::string(targetExe), {}, IfItFails::UndoAndStop});
+    // A script that cannot be started (its folder too long for the interpreter
+    // on a volume without short names, say) is not left behind; the updater stays.
+    plan.actions.push_back(
+        {Kind::StartScript, std::move(start.folder), std::move(start.argument), IfItFails::UndoAndGoOn});
     plan.actions.push_back({Kind::ExitProcess, {}, {}});
+    plan.undo.push_back({Kind::RemoveFile, scriptPath, {}});
     return plan;
+}
+
+namespace {
+
+// The Windows call behind each action, for the log.
+std::string_view CallOf(HandBackAction::Kind kind)
+{
+    using Kind = HandBackAction::Kind;
+    switch (kind) {
+    case Kind::WriteScript: return "CreateFileW/WriteFile";
+    case Kind::StartScript:
+    case Kind::StartNormal: return "CreateProcessW";
+    case Kind::RemoveFile: return "DeleteFileW";
+    default: return "SetFileAttributesW";
+    }
+}
+
+// What the log says once an action is done.
+std::string_view DoneText(HandBackAction::Kind kind)
+{
+    using Kind = HandBackAction::Kind;
+    switch (kind) {
+    case Kind::WriteScript: return "script written to ";
+    case Kind::StartScript: return "script started in ";
+    case Kind::StartNormal: return "Tervalon started: ";
+    case Kind::RemoveFile: return "script removed again: ";
+    default: return "attributes cleared: ";
+    }
+}
+
+void Tell(Trail* trail, const HandBackAction& action, std::uint32_t error)
+{
+    if (!trail) return;
+    if (error != 0) {
+        trail->FailedCall(CallOf(action.kind), action.path, error);
+    } else if (action.kind != HandBackAction::Kind::ClearAttributes) {
+        trail->Note("hand-back", DoneText(action.kind), action.path);
+    }
+}
+
+}  // namespace
+
+std::optional<FailedAction> CarryOut(const HandBackPlan& plan, HandBackActions& actions, Trail* trail)
+{
+    using Kind = HandBackAction::Kind;
+    using IfItFails = HandBackAction::IfItFails;
+    if (trail && !plan.keptBecause.empty()) trail->Note("hand-back", plan.keptBecause);
+    for (const HandBackAction& action : plan.actions) {
+        if (action.kind == Kind::ExitProcess && trail) {
+            trail->Note("hand-back", "the process ends");
+            trail->Flush();
+        }
+        const std::uint32_t error = actions.Do(action);
+        Tell(trail, action, error);
+        if (error == 0 || action.ifItFails == IfItFails::GoOn) continue;
+        if (action.ifItFails == IfItFails::UndoAndStop || action.ifItFails == IfItFails::UndoAndGoOn) {
+            for (const HandBackAction& undo : plan.undo) Tell(trail, undo, actions.Do(undo));
+        }
+        if (action.ifItFails == IfItFails::UndoAndGoOn) continue;
+        if (trail) trail->Note("hand-back", "stopped: nothing more is started, the updater stays");
+        return FailedAction{action, error};
+    }
+    return std::nullopt;
 }
 
 }  // namespace tervalon::update

@@ -5,6 +5,7 @@
 // without side effects.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,14 +20,23 @@ inline constexpr std::string_view ScriptFileName = "suicide.bat";
 struct HandBackAction {
     enum class Kind {
         ClearAttributes,  // read-only, hidden and system of `path` (the updater), so that nothing stops its delete
-        WriteScript,      // write `text` to `path`, replacing any file there, even a read-only one; a failure is an error
+        WriteScript,      // write `text` to `path`, replacing any file there, even a read-only one
         StartScript,    // the command interpreter, hidden, with `text` after its "/c", in the folder `path`
         StartNormal,    // run `path` (Tervalon) in a normal window
         ExitProcess,    // end at once with exit code 0
+        RemoveFile,     // delete `path` (the script just written)
+    };
+    // What a failure of the action means for the rest of the plan.
+    enum class IfItFails {
+        GoOn,         // nothing depends on it
+        Stop,         // nothing more is done; the failure is shown
+        UndoAndStop,  // the plan's `undo` actions are done first, then as Stop
+        UndoAndGoOn,  // the plan's `undo` actions are done, then the rest of the plan
     };
     Kind kind;
     std::string path;
     std::string text;
+    IfItFails ifItFails = IfItFails::GoOn;
     friend bool operator==(const HandBackAction&, const HandBackAction&) = default;
 };
 
@@ -39,9 +49,43 @@ enum class StartLevel : std::uint8_t {
 struct HandBackPlan {
     bool justEnd = true;                  // then: end the message loop; nothing is written or started
     std::vector<HandBackAction> actions;  // otherwise, in this order
+    std::vector<HandBackAction> undo;     // after an action that fails with UndoAndStop or UndoAndGoOn
+    std::string_view keptBecause;         // why no script removes the updater, when it is kept (for the log)
     StartLevel scriptLevel = StartLevel::AsThisProcess;    // clearing, writing and starting the script
     StartLevel tervalonLevel = StartLevel::AsThisProcess;  // starting Tervalon
 };
+
+// Does one action on the system: 0 when done, else Windows' error. The
+// process ends inside ExitProcess.
+class HandBackActions {
+public:
+    virtual ~HandBackActions() = default;
+    virtual std::uint32_t Do(const HandBackAction& action) = 0;
+};
+
+struct FailedAction {
+    HandBackAction action;
+    std::uint32_t error = 0;
+};
+
+class Trail;
+
+// Does the plan's actions in order. An action whose failure stops the plan
+// ends it there, after the plan's undo actions when it says so, and is given
+// back with its error. `trail`, when given, hears what was written and
+// started, each failed call, and is flushed before the process ends.
+std::optional<FailedAction> CarryOut(const HandBackPlan& plan, HandBackActions& actions, Trail* trail = nullptr);
+
+// Said when the updater is kept because scripts may not run.
+inline constexpr std::string_view InterpreterBlocked =
+    "the command interpreter is disabled by policy (DisableCMD 1): no script, the updater stays";
+
+// The error box for an action that failed: which action, on which path, and
+// the system's reason for the Windows error.
+namespace texts {
+std::string CannotWriteScript(std::string_view path, std::string_view reason);
+std::string CannotStartProgram(std::string_view programTitle, std::string_view reason);
+}  // namespace texts
 
 // Whether, after a run with this outcome, the updater may remove itself: the
 // run left a whole Tervalon in place, or never touched it. Not so when the old
@@ -114,7 +158,13 @@ inline constexpr int ScriptTries = 60;
 std::string SelfRemovalScript(std::string_view updaterExe, std::string_view scriptPath);
 inline constexpr std::size_t SelfRemovalScriptFixedSize = 137;
 
+// Started by Tervalon: the script is written first, then Tervalon started,
+// and only once it runs the script is started, so that a Tervalon that cannot
+// be started (gone, quarantined, refused by a policy) leaves the updater and
+// no script behind: running it again puts Tervalon back. `interpreterBlocked`
+// (DisableCMD 1): no script could run, so none is written, the updater stays
+// and Tervalon is still started.
 HandBackPlan HandBack(bool startedWithParam, Outcome outcome, std::string_view updaterExe,
-                      std::string_view targetExe, PathForms& forms);
+                      std::string_view targetExe, PathForms& forms, bool interpreterBlocked = false);
 
 }  // namespace tervalon::update

@@ -2,6 +2,7 @@
 
 #include "update/message_asker.hpp"
 #include "update/paths.hpp"
+#include "update/support_log.hpp"
 
 namespace tervalon::update {
 
@@ -69,15 +70,23 @@ bool WaitAndDelete(UpdateEnvironment& environment, const std::string& target)
     FileSystem& files = environment.files;
     Clock& clock = environment.clock;
     const auto start = clock.Now();
+    int tries = 0;
+    // Said in the support log when it took more than one try.
+    const auto tell = [&](bool gone) {
+        if (environment.trail && tries > 1)
+            environment.trail->Retried("delete (Tervalon exiting)", target, tries, clock.Now() - start, gone);
+        return gone;
+    };
     while (files.FileExists(target)) {
+        ++tries;
         files.ResetAttributes(target);
         files.RemoveFile(target);
         if (!files.FileExists(target)) break;
-        if (clock.Now() - start >= DeleteWaitLimit) return false;
+        if (clock.Now() - start >= DeleteWaitLimit) return tell(false);
         if (environment.processPendingMessages) environment.processPendingMessages();
         clock.Sleep(DeleteRetryPause);
     }
-    return true;
+    return tell(true);
 }
 
 // Started by a user: ask them to close Tervalon until the executable can be
@@ -100,14 +109,19 @@ bool AskAndDelete(FileSystem& files, MessageAsker& asker, const Release& release
 // run in both modes (and the message dialog may have just closed): the window
 // answers between tries, so that Windows never shows it as not responding and
 // offers to end the updater in the middle of the swap.
+// `what` and `path` name it in the support log.
 template <typename Operation>
-FileResult RetryWhileHeld(UpdateEnvironment& environment, Operation operation)
+FileResult RetryWhileHeld(UpdateEnvironment& environment, std::string_view what, const std::string& path,
+                          Operation operation)
 {
     const auto start = environment.clock.Now();
-    for (;;) {
+    for (int tries = 1;; ++tries) {
         const FileResult result = operation();
-        if (result.failure != FileFailure::Held) return result;
-        if (environment.clock.Now() - start + HeldRetryPause > HeldWaitLimit) return result;
+        const bool over = result.failure != FileFailure::Held ||
+                          environment.clock.Now() - start + HeldRetryPause > HeldWaitLimit;
+        if (over && tries > 1 && environment.trail)
+            environment.trail->Retried(what, path, tries, environment.clock.Now() - start, bool(result));
+        if (over) return result;
         if (environment.processPendingMessages) environment.processPendingMessages();
         environment.clock.Sleep(HeldRetryPause);
     }
@@ -126,10 +140,15 @@ RunResult NeedsAdministrator(RunResult result)
     return result;
 }
 
+std::optional<std::span<const std::byte>> FindPayload(ResourceSource& resources, const Release& release)
+{
+    return resources.Find(std::string(release.payloadType), std::string(release.payloadName));
+}
+
 bool HoldsThePayload(ResourceSource& resources, FileSystem& files, const Release& release,
                      const std::string& temporary)
 {
-    const auto payload = resources.Find(std::string(release.payloadType), std::string(release.payloadName));
+    const auto payload = FindPayload(resources, release);
     return payload && files.HoldsOnDisk(temporary, *payload);
 }
 
@@ -138,7 +157,7 @@ bool HoldsThePayload(ResourceSource& resources, FileSystem& files, const Release
 bool AlreadyHoldsThePayload(ResourceSource& resources, FileSystem& files, const Release& release,
                             const std::string& target)
 {
-    const auto payload = resources.Find(std::string(release.payloadType), std::string(release.payloadName));
+    const auto payload = FindPayload(resources, release);
     return payload && files.HoldsExactly(target, *payload);
 }
 
@@ -149,23 +168,47 @@ bool TakeRunLock(UpdateEnvironment& environment)
     RunLock& lock = *environment.runLock;
     Clock& clock = environment.clock;
     const auto start = clock.Now();
-    for (;;) {
-        if (lock.TryTake() != LockTry::Taken) return true;  // an abandoned lock is taken over
-        if (clock.Now() - start >= RunLockWaitLimit) return false;
+    for (int tries = 1;; ++tries) {
+        const LockTry taken = lock.TryTake();
+        const bool over = taken != LockTry::Taken || clock.Now() - start >= RunLockWaitLimit;
+        if (over && environment.trail) {
+            if (taken == LockTry::Abandoned) environment.trail->Note("lock", "taken over from a run that was ended");
+            if (tries > 1)
+                environment.trail->Retried("wait for another run", {}, tries, clock.Now() - start,
+                                           taken != LockTry::Taken);
+        }
+        if (taken != LockTry::Taken) return true;  // an abandoned lock is taken over
+        if (over) return false;
         if (environment.processPendingMessages) environment.processPendingMessages();
         clock.Sleep(RunLockRetryPause);
     }
 }
 
+// After the rename: the executable is there with the payload's size. A
+// scanner may take it away (or an indexer hold it) between the write and now.
+bool PayloadInPlace(UpdateEnvironment& environment, const Release& release, const std::string& target)
+{
+    const auto payload = FindPayload(environment.resources, release);
+    const std::optional<std::uint64_t> size = environment.files.FileSize(target);
+    return payload && size && *size == payload->size();
+}
+
 // Started by a user, the window answers once more before the last step.
-RunResult RenameIntoPlace(const InstallInfo& install, UpdateEnvironment& environment, const std::string& temporary,
-                          const std::string& target, RunResult result)
+RunResult RenameIntoPlace(const InstallInfo& install, const Release& release, UpdateEnvironment& environment,
+                          const std::string& temporary, const std::string& target, RunResult result)
 {
     FileSystem& files = environment.files;
     StatusLines& lines = environment.lines;
     if (!install.StartedWithParam && environment.processPendingMessages) environment.processPendingMessages();
-    if (!RetryWhileHeld(environment, [&] { return files.RenameFile(temporary, target); })) {
+    if (!RetryWhileHeld(environment, "rename", temporary, [&] { return files.RenameFile(temporary, target); })) {
         // The new release stays in the temporary file; success is never claimed.
+        FailOnLineThree(lines, texts::RenameFailed);
+        result.outcome = Outcome::RenameFailed;
+        return result;
+    }
+    if (!PayloadInPlace(environment, release, target)) {
+        // Gone or cut short right after the rename: the updater is kept, as after a failed rename.
+        if (environment.trail) environment.trail->Note("check", "the new executable is missing or has the wrong size");
         FailOnLineThree(lines, texts::RenameFailed);
         result.outcome = Outcome::RenameFailed;
         return result;
@@ -219,6 +262,9 @@ RunResult RunUpdate(const InstallInfo& install, const Release& release, UpdateEn
 
     lines.Write(Line::Two, texts::Updating(release.newVersion, environment.decimalSeparator));
     if (environment.folderAdmitsChanges && !environment.folderAdmitsChanges()) {
+        if (environment.trail)
+            environment.trail->Note("refused", "with administrator rights: the folder is redirected or not the one named",
+                                    install.InstallDir);
         FailOnLineThree(lines, texts::CannotWrite(install.InstallDir));
         result.outcome = Outcome::FolderRefused;
         return result;
@@ -229,7 +275,7 @@ RunResult RunUpdate(const InstallInfo& install, const Release& release, UpdateEn
     // put in place as it is, never deleted to be written again.
     if (!files.FileExists(target) && HoldsThePayload(environment.resources, files, release, temporary)) {
         result.targetExe = target;
-        return RenameIntoPlace(install, environment, temporary, target, result);
+        return RenameIntoPlace(install, release, environment, temporary, target, result);
     }
     // Done is done: a run after a successful one (before Tervalon has written
     // its new version to the record) changes nothing and deletes nothing.
@@ -241,7 +287,8 @@ RunResult RunUpdate(const InstallInfo& install, const Release& release, UpdateEn
         return result;
     }
     if (const FileResult removed = files.FileExists(temporary)
-                                       ? RetryWhileHeld(environment, [&] { return files.RemoveFile(temporary); })
+                                       ? RetryWhileHeld(environment, "delete", temporary,
+                                                        [&] { return files.RemoveFile(temporary); })
                                        : FileResult(true);
         !removed) {
         if (AsksForAdministrator(removed, environment)) return NeedsAdministrator(result);
@@ -269,7 +316,7 @@ RunResult RunUpdate(const InstallInfo& install, const Release& release, UpdateEn
         result.outcome = Outcome::Cancelled;
         return result;
     }
-    return RenameIntoPlace(install, environment, temporary, target, result);
+    return RenameIntoPlace(install, release, environment, temporary, target, result);
 }
 
 }  // namespace tervalon::update

@@ -18,6 +18,7 @@
 namespace tervalon::update {
 
 class MessageAsker;
+class Trail;
 
 // The bounded waits: for the exiting Tervalon to let go of its executable
 // (started by it), and for a file that another program holds for a moment.
@@ -61,6 +62,7 @@ struct UpdateEnvironment {
     // Access denied to the installation folder then ends the run at once with
     // NeedsAdministrator instead of an error (see elevation.hpp).
     bool mayAskForAdministrator = false;
+    Trail* trail = nullptr;  // the support log: the bounded waits, when they had to wait
     // With administrator rights: whether the installation folder may be
     // changed by name (a plain path that nothing redirects, pinned in place);
     // asked once, before the first change. Empty: not asked.

@@ -131,26 +131,42 @@ class HandBackTest(unittest.TestCase):
             run.ok_hands_back(updater)
 
     def test_an_installation_folder_of_250_characters_is_updated_with_nothing_left_behind(self):
-        with Scenario() as scenario:
+        # TmpUp fits the classic 260-character limit, Tervalon.exe and update.exe do not.
+        long_dir = "C:\\" + "\\".join(["Tervalon " + "x" * 60] * 3)
+        long_dir += "\\" + "y" * (250 - len(long_dir) - 1)
+        self.assertEqual(len(long_dir), 250)
+        with self.subTest("Tervalon and the updater there"), Scenario() as scenario:
             run = HandBack(self, scenario)
-            # TmpUp fits the classic 260-character limit, Tervalon.exe and update.exe do not.
-            install_dir = "C:\\" + "\\".join(["Tervalon " + "x" * 60] * 3)
-            install_dir += "\\" + "y" * (250 - len(install_dir) - 1)
-            self.assertEqual(len(install_dir), 250)
-            run.install(folder=install_dir)
-            updater = run.copy_updater(install_dir + r"\update.exe")
+            run.install(folder=long_dir)
+            updater = run.copy_updater(long_dir + r"\update.exe")
             # Started as Tervalon starts it (no program can be started from such a
             # path by the classic rules, so the stand-in cannot do it here).
-            scenario.start(updater, install_dir + r"\Tervalon.exe", name="update")
+            scenario.start(updater, long_dir + r"\Tervalon.exe", name="update")
             self.assertEqual(run.status()[3], (SUCCESS, False))
-            self.assertEqual(run.file(install_dir + r"\Tervalon.exe"), run.payload)
+            self.assertEqual(run.file(long_dir + r"\Tervalon.exe"), run.payload)
             # The new Tervalon is started through the short form of its path; Wine
-            # turns that back into the long path before it starts a program, and
-            # fails at the classic limit, so only the updater's removal is watched here.
+            # turns that back into the long path before it starts a program and
+            # fails at the classic limit, as Windows does on a volume without short
+            # names: the start fails, so the updater stays and says so.
             scenario.press_key(STATUS, "RETURN")
-            run.wait_removed(updater, script_for(updater))
-            left = sorted(p.name for p in scenario.host_path(install_dir).iterdir())
-            self.assertEqual(left, ["DATA", "Tervalon.exe"])
+            scenario.wait_window(ERROR_BOX, "Actualizare Tervalon")
+            texts = [c["text"] for c in scenario.dump(ERROR_BOX, "Actualizare Tervalon").controls]
+            self.assertTrue(any(t.startswith("Programul Tervalon nu a putut fi pornit: ") for t in texts), texts)
+            scenario.press_key(ERROR_BOX, "RETURN", caption="Actualizare Tervalon")
+            scenario.wait_gone(STATUS)
+            left = sorted(p.name for p in scenario.host_path(long_dir).iterdir())
+            self.assertEqual(left, ["DATA", "Tervalon.exe", "update.exe"])
+        with self.subTest("the updater there"), Scenario() as scenario:
+            # Tervalon in a short folder starts; the script removes the updater and
+            # itself from the long one.
+            run = HandBack(self, scenario)
+            run.install()
+            updater = run.copy_updater(long_dir + r"\update.exe")
+            (scenario.host_path(long_dir) / "DATA").mkdir()
+            scenario.start(updater, TARGET, name="update")
+            self.assertEqual(run.status()[3], (SUCCESS, False))
+            run.ok_hands_back(updater)
+            self.assertEqual(sorted(p.name for p in scenario.host_path(long_dir).iterdir()), ["DATA"])
 
     def test_paths_with_blanks_never_start_a_shorter_name(self):
         with Scenario() as scenario:

@@ -150,6 +150,14 @@ public:
                inodes_[it->second.inode].bytes == std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 
+    std::optional<std::uint64_t> FileSize(const std::string& path) override
+    {
+        Step("size " + path);
+        const auto it = live_.find(path);
+        if (it == live_.end()) return std::nullopt;
+        return inodes_[it->second.inode].bytes.size();
+    }
+
     // Every disk a power cut at this moment may leave, each once.
     std::set<Disk> DisksAfterPowerCut() const
     {

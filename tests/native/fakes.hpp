@@ -115,6 +115,16 @@ public:
                it->second.bytes == std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 
+    // Runs before a size is answered: a scanner that takes the file away, say.
+    std::function<void(const std::string& path)> beforeSize;
+    std::optional<std::uint64_t> FileSize(const std::string& path) override
+    {
+        if (beforeSize) beforeSize(path);
+        const auto it = files.find(path);
+        if (it == files.end()) return std::nullopt;
+        return it->second.bytes.size();
+    }
+
 private:
     std::optional<update::FileFailure> Scripted(const std::string& operation)
     {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 #include "update/hand_back.hpp"
 #include "update/utf16.hpp"
@@ -87,7 +89,10 @@ std::string ScriptFor(const std::string& exe, const std::string& script)
            "del /f /a \"" + script + "\"\r\n";
 }
 
-TEST(HandBack, StartedByTervalonClearsTheAttributesWritesTheScriptStartsItThenTervalonAndStops)
+// The script is written, then Tervalon started, and the script started only
+// once Tervalon runs: a Tervalon that cannot be started removes the script
+// again and stops there, so that the updater, the way back, stays.
+TEST(HandBack, StartedByTervalonWritesTheScriptStartsTervalonThenTheScriptAndStops)
 {
     FakePathForms forms;
     const HandBackPlan plan =
@@ -96,14 +101,109 @@ TEST(HandBack, StartedByTervalonClearsTheAttributesWritesTheScriptStartsItThenTe
     EXPECT_EQ(script.size(), 2 * 18 + 19 + SelfRemovalScriptFixedSize);
     EXPECT_EQ(script.size(), 192u);
     EXPECT_FALSE(plan.justEnd);
+    using IfItFails = HandBackAction::IfItFails;
     const std::vector<HandBackAction> expected{
-        {Kind::ClearAttributes, "C:\\Temp\\update.exe", ""},
-        {Kind::WriteScript, "C:\\Temp\\suicide.bat", script},
-        {Kind::StartScript, "C:\\Temp\\", ".\\suicide.bat"},
-        {Kind::StartNormal, "C:\\Tervalon\\Tervalon.exe", ""},
-        {Kind::ExitProcess, "", ""},
+        {Kind::ClearAttributes, "C:\\Temp\\update.exe", "", IfItFails::GoOn},
+        {Kind::WriteScript, "C:\\Temp\\suicide.bat", script, IfItFails::Stop},
+        {Kind::StartNormal, "C:\\Tervalon\\Tervalon.exe", "", IfItFails::UndoAndStop},
+        {Kind::StartScript, "C:\\Temp\\", ".\\suicide.bat", IfItFails::UndoAndGoOn},
+        {Kind::ExitProcess, "", "", IfItFails::GoOn},
     };
     EXPECT_EQ(plan.actions, expected);
+    const std::vector<HandBackAction> undo{{Kind::RemoveFile, "C:\\Temp\\suicide.bat", "", IfItFails::GoOn}};
+    EXPECT_EQ(plan.undo, undo);
+    EXPECT_TRUE(plan.keptBecause.empty());
+}
+
+// Does nothing but note each action; the listed kinds fail with error 2.
+class FakeActions final : public HandBackActions {
+public:
+    std::vector<Kind> failing;
+    std::vector<Kind> done;
+    std::uint32_t Do(const HandBackAction& action) override
+    {
+        done.push_back(action.kind);
+        return std::find(failing.begin(), failing.end(), action.kind) != failing.end() ? 2 : 0;
+    }
+};
+
+TEST(HandBack, WhatEachFailureLeavesBehind)
+{
+    struct Case {
+        const char* what;
+        std::vector<Kind> failing;
+        std::vector<Kind> done;
+        std::optional<Kind> stoppedAt;
+    };
+    const Case cases[] = {
+        {"all goes well", {},
+         {Kind::ClearAttributes, Kind::WriteScript, Kind::StartNormal, Kind::StartScript, Kind::ExitProcess}, {}},
+        {"the script cannot be written: nothing is started", {Kind::WriteScript},
+         {Kind::ClearAttributes, Kind::WriteScript}, Kind::WriteScript},
+        {"Tervalon cannot be started: the script goes again, nothing more is started", {Kind::StartNormal},
+         {Kind::ClearAttributes, Kind::WriteScript, Kind::StartNormal, Kind::RemoveFile}, Kind::StartNormal},
+        {"the script cannot be started: Tervalon runs, the script goes again, the updater merely stays",
+         {Kind::StartScript},
+         {Kind::ClearAttributes, Kind::WriteScript, Kind::StartNormal, Kind::StartScript, Kind::RemoveFile,
+          Kind::ExitProcess},
+         {}},
+        {"the attributes stay: the script still tries", {Kind::ClearAttributes},
+         {Kind::ClearAttributes, Kind::WriteScript, Kind::StartNormal, Kind::StartScript, Kind::ExitProcess}, {}},
+    };
+    PathsAsTheyAre forms;
+    const HandBackPlan plan = HandBack(true, Outcome::Replaced, "C:\\T\\update.exe", "C:\\T\\Tervalon.exe", forms);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeActions actions;
+        actions.failing = c.failing;
+        const std::optional<FailedAction> failed = CarryOut(plan, actions);
+        EXPECT_EQ(actions.done, c.done);
+        EXPECT_EQ(failed ? std::optional(failed->action.kind) : std::nullopt, c.stoppedAt);
+        if (failed) {
+            EXPECT_EQ(failed->error, 2u);
+        }
+    }
+    // The script removed again is the one just written.
+    FakeActions actions;
+    actions.failing = {Kind::StartNormal};
+    CarryOut(plan, actions);
+    ASSERT_EQ(plan.undo.size(), 1u);
+    EXPECT_EQ(plan.undo[0].path, plan.actions[1].path);
+}
+
+TEST(HandBack, TheErrorBoxesSayWhatFailedAndWhy)
+{
+    EXPECT_EQ(texts::CannotStartProgram("Tervalon", "Sistemul nu poate gasi fisierul specificat.\r\n"),
+              "Programul Tervalon nu a putut fi pornit: Sistemul nu poate gasi fisierul specificat. "
+              "Rulati din nou actualizarea pentru a-l repune.");
+    EXPECT_EQ(texts::CannotStartProgram("Tervalon", "eroare 1260"),
+              "Programul Tervalon nu a putut fi pornit: eroare 1260. Rulati din nou actualizarea pentru a-l repune.");
+    EXPECT_EQ(texts::CannotWriteScript("C:\\Temp\\suicide.bat", "Acces refuzat."),
+              "Nu pot scrie fisierul C:\\Temp\\suicide.bat: Acces refuzat.");
+}
+
+// DisableCMD 1: no script could run, so none is written and the updater
+// stays; Tervalon is still started (a failure is shown) and the process ends.
+TEST(HandBack, AnInterpreterBlockedByPolicyWritesNoScript)
+{
+    using IfItFails = HandBackAction::IfItFails;
+    PathsAsTheyAre forms;
+    const HandBackPlan plan =
+        HandBack(true, Outcome::Replaced, "C:\\T\\update.exe", "C:\\T\\Tervalon.exe", forms, true);
+    EXPECT_FALSE(plan.justEnd);
+    const std::vector<HandBackAction> expected{
+        {Kind::StartNormal, "C:\\T\\Tervalon.exe", "", IfItFails::Stop},
+        {Kind::ExitProcess, "", "", IfItFails::GoOn},
+    };
+    EXPECT_EQ(plan.actions, expected);
+    EXPECT_TRUE(plan.undo.empty());
+    EXPECT_EQ(plan.keptBecause, InterpreterBlocked);
+    // Nothing to start: the process just ends.
+    const HandBackPlan nothing = HandBack(true, Outcome::AlreadyCurrent, "C:\\T\\update.exe", "", forms, true);
+    ASSERT_EQ(nothing.actions.size(), 1u);
+    EXPECT_EQ(nothing.actions[0].kind, Kind::ExitProcess);
+    // Started by a user it changes nothing: the program just ends.
+    EXPECT_TRUE(HandBack(false, Outcome::Replaced, "C:\\T\\update.exe", "C:\\T\\Tervalon.exe", forms, true).justEnd);
 }
 
 // Started by Tervalon, the updater goes only when a whole Tervalon is in place
@@ -139,9 +239,9 @@ TEST(HandBack, TheUpdaterStaysWhenTheRunLeftNoWholeTervalonOrAnotherRunHeldIt)
         std::vector<Kind> kinds;
         for (const HandBackAction& action : plan.actions) kinds.push_back(action.kind);
         std::vector<Kind> expected;
-        if (c.removesItself) expected = {Kind::ClearAttributes, Kind::WriteScript, Kind::StartScript};
+        if (c.removesItself) expected = {Kind::ClearAttributes, Kind::WriteScript};
         if (c.startsTervalon) expected.push_back(Kind::StartNormal);
-        if (c.removesItself) expected.push_back(Kind::ExitProcess);
+        if (c.removesItself) expected.insert(expected.end(), {Kind::StartScript, Kind::ExitProcess});
         EXPECT_EQ(kinds, expected);
     }
 }
@@ -184,8 +284,8 @@ TEST(HandBack, ScriptSizeFollowsThePathLengthsAndPathsWithBlanksAreQuoted)
     PathsAsTheyAre forms;
     const HandBackPlan plan =
         HandBack(true, Outcome::Replaced, "C:\\My Files\\update.exe", "C:\\Program Files\\T\\Tervalon.exe", forms);
-    EXPECT_EQ(plan.actions[2].path, "C:\\My Files\\");
-    EXPECT_EQ(plan.actions[3].path, "C:\\Program Files\\T\\Tervalon.exe");
+    EXPECT_EQ(plan.actions[3].path, "C:\\My Files\\");
+    EXPECT_EQ(plan.actions[2].path, "C:\\Program Files\\T\\Tervalon.exe");
 }
 
 TEST(HandBack, BatchQuotingDoublesPercentSignsAndRefusesWhatNoQuotesCarry)
@@ -286,6 +386,7 @@ TEST(HandBack, AnEmptyTargetStartsNothingButTheScript)
     ASSERT_EQ(plan.actions.size(), 4u);
     EXPECT_EQ(plan.actions[2].kind, Kind::StartScript);
     EXPECT_EQ(plan.actions[3].kind, Kind::ExitProcess);
+    EXPECT_EQ(plan.actions[1].ifItFails, HandBackAction::IfItFails::Stop);
 }
 
 }  // namespace

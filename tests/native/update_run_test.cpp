@@ -368,6 +368,43 @@ TEST_F(UpdateRunTest, AFailedRenameIsReportedAndKeepsTheNewRelease)
     }
 }
 
+// A scanner takes the new executable away, or something cuts it short, right
+// after the rename: success is not claimed, and the outcome keeps the updater.
+TEST_F(UpdateRunTest, AnExecutableGoneOrCutShortRightAfterTheRenameIsReported)
+{
+    const struct {
+        const char* what;
+        std::function<void(std::map<std::string, FakeFile>&)> after;
+        bool replaced;
+    } cases[] = {
+        {"left alone", [](auto&) {}, true},
+        {"quarantined", [](auto& disk) { disk.erase(Target); }, false},
+        {"cut short", [](auto& disk) { disk[Target].bytes.pop_back(); }, false},
+        {"one byte more", [](auto& disk) { disk[Target].bytes += 'x'; }, false},
+    };
+    for (const auto& c : cases) {
+        for (bool startedByTervalon : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (startedByTervalon ? ", started by Tervalon" : ", by a user"));
+            files = {};
+            files.files[Target] = FakeFile{OldExe};
+            files.beforeSize = [&](const std::string& path) {
+                if (path == Target) c.after(files.files);
+            };
+            lines = {};
+            install.StartedWithParam = startedByTervalon;
+            const auto result = Run();
+            EXPECT_EQ(result.targetExe, Target);
+            if (c.replaced) {
+                EXPECT_EQ(result.outcome, Outcome::Replaced);
+                ExpectLines({InstalledLine, UpdatingLine, Hidden, SuccessLine});
+            } else {
+                EXPECT_EQ(result.outcome, Outcome::RenameFailed);
+                ExpectLines({InstalledLine, UpdatingLine, {"Eroare la inlocuirea executabilului!", true}, Hidden});
+            }
+        }
+    }
+}
+
 // The two places where another program (a virus scanner, an indexer) may hold
 // a file for a moment: TmpUp as it is renamed into place, and a TmpUp left by
 // an earlier run as it is removed. Each keeps its report of today when the file

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Turns the bench runner's samples into the figures: minimum and median of each,
-the ratios against the floors and the goals, the updater's size without its
-payload with its sections; prints them, writes them as JSON and, when asked,
-appends them as one line to the bench's history."""
+the ratios against the floors and the goals, the code and data the updater adds
+(its sections but the resources, before file alignment) beside its file size
+without the payload; prints them, writes them as JSON and, when asked, appends
+them as one line to the bench's history."""
 
 import argparse
 import json
 import statistics
-import subprocess
+import struct
+from dataclasses import dataclass
 from datetime import datetime, timezone
 from pathlib import Path
 
@@ -19,7 +21,10 @@ GOALS = {"P1_swap_over_copy": (1.10, "min"),
          "P2_current_over_tree": (1.10, "median"),
          "P2_replacing_over_tree_plus_copy": (1.10, "median"),
          "P3_private_over_bare_mib": (2.0, "median"),
-         "P4_size_without_payload_kib": (200.0, "value")}
+         "P4_code_and_data_kib": (160.0, "value")}
+# The section that holds the payload, the icon, the pictures and the version
+# information: everything else is the code and data the updater adds.
+RESOURCES = ".rsrc"
 LOWER_LIMITS = ("P2_current_over_bare", "P2_replacing_over_bare_plus_copy")
 
 
@@ -36,28 +41,44 @@ def summary(values: list[float]) -> dict:
     return {"min": min(values), "median": statistics.median(values), "n": len(values)}
 
 
-def objdump(tool: str, option: str, exe: Path) -> str:
-    return subprocess.run([tool, option, str(exe)], capture_output=True, text=True, check=True).stdout
+@dataclass(frozen=True)
+class Section:
+    name: str
+    virtual_size: int  # as loaded, before any alignment
+    raw_size: int      # in the file, padded to the file alignment
 
 
-def sections(tool: str, exe: Path) -> dict[str, int]:
-    """Raw size of each section."""
-    found = {}
-    for line in objdump(tool, "-h", exe).splitlines():
-        parts = line.split()
-        if len(parts) >= 7 and parts[0].isdigit():
-            found[parts[1]] = int(parts[2], 16)
-    return found
+@dataclass(frozen=True)
+class Layout:
+    file_bytes: int
+    file_alignment: int
+    sections: list[Section]
+
+    @property
+    def code_and_data(self) -> int:
+        """Every section but the resources, unpadded: what the updater's own code and data take."""
+        return sum(s.virtual_size for s in self.sections if s.name != RESOURCES)
 
 
-def file_alignment(tool: str, exe: Path) -> int:
-    for line in objdump(tool, "-p", exe).splitlines():
-        if line.startswith("FileAlignment"):
-            return int(line.split()[1], 16)
-    return 0
+def layout(exe: Path) -> Layout:
+    """The section table of a 32-bit PE file, read from its headers."""
+    data = exe.read_bytes()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[:2] != b"MZ" or data[pe:pe + 4] != b"PE\0\0":
+        raise ValueError(f"{exe} is not a PE file")
+    count, = struct.unpack_from("<H", data, pe + 6)
+    optional_size, = struct.unpack_from("<H", data, pe + 20)
+    optional = pe + 24
+    file_alignment, = struct.unpack_from("<I", data, optional + 36)
+    table = optional + optional_size
+    sections = []
+    for i in range(count):
+        raw_name, virtual_size, _, raw_size = struct.unpack_from("<8sIII", data, table + 40 * i)
+        sections.append(Section(raw_name.rstrip(b"\0").decode("ascii", "replace"), virtual_size, raw_size))
+    return Layout(len(data), file_alignment, sections)
 
 
-def results_of(figures: dict, prefix: str, size: int, payload: int) -> dict:
+def results_of(figures: dict, prefix: str, updater: Layout) -> dict:
     """The four figures of one build, whose own samples carry `prefix`; the floors are shared."""
     def ratio(numerator: str, *denominators: str) -> dict:
         return {kind: figures[prefix + numerator][kind] / sum(figures[d][kind] for d in denominators)
@@ -73,7 +94,7 @@ def results_of(figures: dict, prefix: str, size: int, payload: int) -> dict:
         "P2_current_over_bare": ratio("current_start_ms", "bare_start_ms"),
         "P2_replacing_over_bare_plus_copy": ratio("replacing_start_ms", "bare_start_ms", "copy_floor_ms"),
         "P3_private_over_bare_mib": over("replacing_private_bytes", "bare_private_bytes"),
-        "P4_size_without_payload_kib": {"value": (size - payload) / 1024},
+        "P4_code_and_data_kib": {"value": updater.code_and_data / 1024},
     }
     for name, result in results.items():
         if name in LOWER_LIMITS:
@@ -119,7 +140,6 @@ def main() -> None:
     parser = argparse.ArgumentParser()
     for option in ("--samples", "--updater", "--payload", "--json"):
         parser.add_argument(option, type=Path, required=True)
-    parser.add_argument("--objdump", required=True)
     parser.add_argument("--rounds", type=int, required=True)
     parser.add_argument("--commit", default="")
     parser.add_argument("--before-updater", type=Path, help="an earlier build's update.exe, measured in the same run")
@@ -128,24 +148,28 @@ def main() -> None:
     args = parser.parse_args()
 
     figures = {name: summary(values) | {"samples": values} for name, values in read_samples(args.samples).items()}
-    size = args.updater.stat().st_size
     payload = args.payload.stat().st_size
-    results = results_of(figures, "", size, payload)
-    before = (results_of(figures, "before_", args.before_updater.stat().st_size, payload)
-              if args.before_updater else None)
+    updater = layout(args.updater)
+    results = results_of(figures, "", updater)
+    before_layout = layout(args.before_updater) if args.before_updater else None
+    before = results_of(figures, "before_", before_layout) if before_layout else None
+
+    def described(build: Layout) -> dict:
+        return {"bytes": build.file_bytes, "payload_bytes": payload,
+                "without_payload_kib": (build.file_bytes - payload) / 1024,
+                "code_and_data_bytes": build.code_and_data,
+                "file_alignment": build.file_alignment,
+                "sections": {s.name: {"virtual": s.virtual_size, "raw": s.raw_size} for s in build.sections}}
 
     report = {
         "commit": args.commit,
         "rounds": args.rounds,
         "results": results,
         "figures": figures,
-        "updater": {"bytes": size, "payload_bytes": payload,
-                    "file_alignment": file_alignment(args.objdump, args.updater),
-                    "sections": sections(args.objdump, args.updater)},
+        "updater": described(updater),
     }
     if before:
-        report["before"] = {"commit": args.before_commit, "results": before,
-                            "updater": {"bytes": args.before_updater.stat().st_size}}
+        report["before"] = {"commit": args.before_commit, "results": before, "updater": described(before_layout)}
     args.json.write_text(json.dumps(report, indent=2) + "\n")
 
     print(f"commit {args.commit}, {args.rounds} rounds, interleaved;      min    median")
@@ -157,8 +181,11 @@ def main() -> None:
     for name, result in results.items():
         earlier = f"{result_text(before[name])}   " if before else ""
         print(f"  {name:34} {earlier}{result_text(result)} {verdict_text(result)}")
-    print(f"  file alignment {report['updater']['file_alignment']}; sections: " +
-          ", ".join(f"{k} {v}" for k, v in report["updater"]["sections"].items()))
+    for label, build in (("before", before_layout), ("size", updater)):
+        if build:
+            print(f"  {label}: file without the payload {(build.file_bytes - payload) / 1024:.1f} KiB "
+                  f"(file alignment {build.file_alignment}); sections as loaded: " +
+                  ", ".join(f"{s.name} {s.virtual_size}" for s in build.sections))
     print(f"written to {args.json}")
     if args.history:
         with args.history.open("a") as history:

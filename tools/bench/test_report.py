@@ -6,7 +6,7 @@ per recorded run, and the plot's table of that history. No time is measured."""
 
 import json
 import os
-import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -38,32 +38,38 @@ SAMPLES = {
     "before_replacing_private_bytes": [5 * MIB] * 3,
 }
 PAYLOAD_BYTES = 1000
-UPDATER_BYTES = PAYLOAD_BYTES + 150 * 1024    # 150 KiB without the payload: met
-BEFORE_BYTES = PAYLOAD_BYTES + 250 * 1024     # 250 KiB: not met
+KIB = 1024
+# The code and data each build adds: every section but the resources, as loaded.
+# The file sizes say nothing of it: 4 KiB alignment pads every section.
+SECTIONS = [(".text", 100 * KIB, 100 * KIB), (".data", 512, 4 * KIB), (".rdata", 40 * KIB, 40 * KIB),
+            (".bss", 8 * KIB, 0), (".rsrc", 900 * KIB, 900 * KIB)]             # 148.5 KiB: met
+BEFORE_SECTIONS = [(".text", 150 * KIB, 152 * KIB), (".rdata", 20 * KIB + 100, 24 * KIB),
+                   (".rsrc", 10, 4 * KIB)]                                       # 170.1 KiB: not met
+UPDATER_BYTES = PAYLOAD_BYTES + 180 * KIB    # the file without the payload: 180 KiB
+BEFORE_BYTES = PAYLOAD_BYTES + 250 * KIB
 
-FAKE_OBJDUMP = """#!/usr/bin/env python3
-import sys
-if sys.argv[1] == "-p":
-    print("FileAlignment\\t\\t00001000")
-else:
-    print("Idx Name Size VMA LMA File off Algn")
-    print("  0 .text 00001000 00401000 00401000 00000400 2**4")
-"""
+
+def pe_file(sections, size: int) -> bytes:
+    """A 32-bit PE file with the section table `sections` (name, virtual size, raw size), `size` bytes long."""
+    optional = bytearray(0xE0)
+    struct.pack_into("<H", optional, 0, 0x10B)
+    struct.pack_into("<II", optional, 32, 4096, 4096)  # section and file alignment
+    table = b"".join(struct.pack("<8sIIII16x", name.encode(), virtual, 0x1000 * (i + 1), raw, 0)
+                     for i, (name, virtual, raw) in enumerate(sections))
+    header = (b"MZ" + b"\0" * 0x3A + struct.pack("<I", 0x40) + b"PE\0\0" +
+              struct.pack("<HHIIIHH", 0x14C, len(sections), 0, 0, 0, len(optional), 0x102) + bytes(optional) + table)
+    return header + b"\0" * (size - len(header))
 
 
 class ReportTest(unittest.TestCase):
     def setUp(self):
         self.work = Path(tempfile.mkdtemp(prefix="bench-report-"))
         self.addCleanup(lambda: subprocess.run(["rm", "-rf", str(self.work)], check=True))
-        objdump = self.work / "objdump"
-        objdump.write_text(FAKE_OBJDUMP)
-        objdump.chmod(objdump.stat().st_mode | stat.S_IXUSR)
-        self.objdump = objdump
         lines = [f"{name} {value:.3f}" for name, values in SAMPLES.items() for value in values]
         (self.work / "samples.txt").write_text("\n".join(lines) + "\n")
-        for name, size in (("update.exe", UPDATER_BYTES), ("payload.bin", PAYLOAD_BYTES),
-                           ("update_before.exe", BEFORE_BYTES)):
-            (self.work / name).write_bytes(b"\0" * size)
+        (self.work / "update.exe").write_bytes(pe_file(SECTIONS, UPDATER_BYTES))
+        (self.work / "update_before.exe").write_bytes(pe_file(BEFORE_SECTIONS, BEFORE_BYTES))
+        (self.work / "payload.bin").write_bytes(b"\0" * PAYLOAD_BYTES)
         self.history = self.work / "history.jsonl"
 
     def report(self, *extra: str) -> tuple[dict, str]:
@@ -71,7 +77,7 @@ class ReportTest(unittest.TestCase):
         done = subprocess.run(
             [sys.executable, str(HERE / "report.py"), "--samples", str(self.work / "samples.txt"),
              "--updater", str(self.work / "update.exe"), "--payload", str(self.work / "payload.bin"),
-             "--objdump", str(self.objdump), "--rounds", "3", "--commit", "abc1234", "--json", str(json_file),
+             "--rounds", "3", "--commit", "abc1234", "--json", str(json_file),
              *extra],
             capture_output=True, text=True, check=True, env=os.environ | {"PYTHONDONTWRITEBYTECODE": "1"})
         return json.loads(json_file.read_text()), done.stdout
@@ -96,8 +102,14 @@ class ReportTest(unittest.TestCase):
                     self.assertNotIn("met", results[name])
                 else:
                     self.assertIs(results[name]["met"], met)
-        self.assertEqual(results["P4_size_without_payload_kib"]["value"], 150.0)
-        self.assertTrue(results["P4_size_without_payload_kib"]["met"])
+        self.assertEqual(results["P4_code_and_data_kib"]["value"], 148.5)
+        self.assertEqual(results["P4_code_and_data_kib"]["goal"], 160.0)
+        self.assertTrue(results["P4_code_and_data_kib"]["met"])
+        self.assertNotIn("P4_size_without_payload_kib", results)
+        # The file size without the payload is shown beside it.
+        self.assertEqual(report["updater"]["without_payload_kib"], 180.0)
+        self.assertEqual(report["updater"]["sections"][".bss"], {"virtual": 8 * KIB, "raw": 0})
+        self.assertIn("size: file without the payload 180.0 KiB (file alignment 4096)", printed)
         self.assertEqual(results["P1_swap_over_copy"]["judged_on"], "min")
         self.assertEqual(results["P2_current_over_tree"]["goal"], 1.10)
         self.assertEqual(results["P2_replacing_over_tree_plus_copy"]["goal"], 1.10)
@@ -120,8 +132,9 @@ class ReportTest(unittest.TestCase):
         self.assertAlmostEqual(before["P2_current_over_tree"]["median"], 2.0)
         self.assertAlmostEqual(before["P2_replacing_over_tree_plus_copy"]["median"], 2.0)
         self.assertAlmostEqual(before["P2_current_over_bare"]["min"], 4.0)
-        self.assertEqual(before["P4_size_without_payload_kib"]["value"], 250.0)
-        self.assertFalse(before["P4_size_without_payload_kib"]["met"])
+        self.assertAlmostEqual(before["P4_code_and_data_kib"]["value"], 170 + 100 / KIB)
+        self.assertFalse(before["P4_code_and_data_kib"]["met"])
+        self.assertEqual(report["before"]["updater"]["without_payload_kib"], 250.0)
         self.assertIn("before 0ld0000", printed)
 
     def test_each_recorded_run_is_one_more_line_of_history(self):
@@ -137,7 +150,7 @@ class ReportTest(unittest.TestCase):
         self.assertEqual(first["results"]["P2_current_over_tree"], {"min": 1.05, "median": round(125 / 110, 4)})
         self.assertEqual(first["figures"]["tree_start_ms"], {"min": 100.0, "median": 110.0})
         self.assertEqual(first["figures"]["bare_start_ms"], {"min": 50.0, "median": 55.0})
-        self.assertEqual(first["results"]["P4_size_without_payload_kib"], {"value": 150.0})
+        self.assertEqual(first["results"]["P4_code_and_data_kib"], {"value": 148.5})
         self.assertNotIn("before", first)
         self.assertEqual(second["before"]["results"]["P1_swap_over_copy"], {"min": 2.0, "median": 2.0})
 

@@ -71,7 +71,9 @@ ElevatedCopyResult RunElevatedCopy(const std::string& parameters, HWND owner)
     request.nShow = SW_SHOWNORMAL;
     // Refused (ERROR_CANCELLED) or not started at all: the same for the user.
     const auto shellExecute = SystemFunctionAs<decltype(&ShellExecuteExW)>(L"shell32.dll", "ShellExecuteExW");
-    if (!shellExecute || !shellExecute(&request) || !request.hProcess) return {};
+    if (!shellExecute) return {false, 0, GetLastError()};
+    if (!shellExecute(&request)) return {false, 0, GetLastError()};
+    if (!request.hProcess) return {};
     const UniqueHandle copy = OwnHandle(request.hProcess);
     // Not even a task-bar button of ours while the copy does the work.
     if (owner) ShowWindow(owner, SW_HIDE);

@@ -84,12 +84,20 @@ FileResult LastFailure(std::initializer_list<const std::wstring*> names)
 
 }  // namespace
 
+void Win32FileSystem::Tell(std::string_view call, const std::string& path)
+{
+    const DWORD error = GetLastError();
+    if (trail_) trail_->FailedCall(call, path, error);
+    SetLastError(error);
+}
+
 bool Win32FileSystem::FileExists(const std::string& path) { return IsExistingFile(path); }
 
 FileResult Win32FileSystem::RemoveFile(const std::string& path)
 {
     const std::wstring name = FileApiPath(path);
     if (DeleteFileW(name.c_str())) return FileFailure::None;
+    Tell("DeleteFileW", path);
     return LastFailure({&name});
 }
 
@@ -100,10 +108,15 @@ std::uint32_t Win32FileSystem::ResetAttributes(const std::string& path)
     const UniqueHandle file = OwnHandle(CreateFileW(FileApiPath(path).c_str(), FILE_WRITE_ATTRIBUTES,
                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                     OPEN_EXISTING, NameItselfFlags, nullptr));
-    if (!file) return GetLastError();
+    if (!file) {
+        Tell("CreateFileW (attributes)", path);
+        return GetLastError();
+    }
     FILE_BASIC_INFO basic{};  // times left as they are (0)
     basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // 0 would mean "unchanged"
-    return SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic) ? 0 : GetLastError();
+    if (SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic)) return 0;
+    Tell("SetFileInformationByHandle", path);
+    return GetLastError();
 }
 
 FileResult Win32FileSystem::RenameFile(const std::string& from, const std::string& to)
@@ -113,6 +126,7 @@ FileResult Win32FileSystem::RenameFile(const std::string& from, const std::strin
     // Without MOVEFILE_REPLACE_EXISTING it never overwrites; write-through so
     // that success is reported only once the new name is on the disk.
     if (MoveFileExW(fromName.c_str(), toName.c_str(), MOVEFILE_WRITE_THROUGH)) return FileFailure::None;
+    Tell("MoveFileExW", from + " -> " + to);
     return LastFailure({&fromName, &toName});
 }
 
@@ -124,19 +138,28 @@ FileResult Win32FileSystem::WriteNewFile(const std::string& path, std::span<cons
     // name of another file, whose contents would be overwritten.
     const UniqueHandle file = OwnHandle(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                                     FILE_ATTRIBUTE_NORMAL | NameItselfFlags, nullptr));
-    if (!file) return LastFailure({&name});
+    if (!file) {
+        Tell("CreateFileW", path);
+        return LastFailure({&name});
+    }
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(file.get(), &information) || information.nNumberOfLinks != 1 ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !SetEndOfFile(file.get()))
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !SetEndOfFile(file.get())) {
+        if (trail_) trail_->Note("refused", "a link, a second name of another file, or not emptied: ", path);
         return FileFailure::Other;
+    }
     DWORD written = 0;
     // One write straight from the loaded image: the payload is never copied.
     if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written != bytes.size())
+        written != bytes.size()) {
+        Tell("WriteFile", path);
         return FileFailure::Other;
+    }
     // On the disk before the old executable goes, so that a power cut after the
     // swap cannot leave a truncated Tervalon.
-    return FlushFileBuffers(file.get()) != FALSE;
+    if (FlushFileBuffers(file.get())) return FileFailure::None;
+    Tell("FlushFileBuffers", path);
+    return FileFailure::Other;
 }
 
 namespace {
@@ -182,6 +205,17 @@ bool Win32FileSystem::HoldsOnDisk(const std::string& path, std::span<const std::
 bool Win32FileSystem::HoldsExactly(const std::string& path, std::span<const std::byte> bytes)
 {
     return FileHoldsExactly(path, bytes);
+}
+
+std::optional<std::uint64_t> Win32FileSystem::FileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(FileApiPath(path).c_str(), GetFileExInfoStandard, &data)) {
+        Tell("GetFileAttributesExW", path);
+        return std::nullopt;
+    }
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
+    return (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 std::optional<std::span<const std::byte>> OwnResources::Find(const std::string& type, const std::string& name)

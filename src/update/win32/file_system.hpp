@@ -2,6 +2,7 @@
 #pragma once
 
 #include "update/file_system.hpp"
+#include "update/support_log.hpp"
 #include "update/update_run.hpp"
 
 namespace tervalon::update::win32 {
@@ -19,6 +20,8 @@ bool FileHoldsExactly(const std::string& path, std::span<const std::byte> bytes)
 
 class Win32FileSystem final : public FileSystem {
 public:
+    // `trail`, when given, hears of every failed call with its path and error number.
+    explicit Win32FileSystem(Trail* trail = nullptr) : trail_(trail) {}
     bool FileExists(const std::string& path) override;
     FileResult RemoveFile(const std::string& path) override;
     std::uint32_t ResetAttributes(const std::string& path) override;
@@ -26,6 +29,12 @@ public:
     FileResult WriteNewFile(const std::string& path, std::span<const std::byte> bytes) override;
     bool HoldsOnDisk(const std::string& path, std::span<const std::byte> bytes) override;
     bool HoldsExactly(const std::string& path, std::span<const std::byte> bytes) override;
+    std::optional<std::uint64_t> FileSize(const std::string& path) override;
+
+private:
+    // Tells the trail of the call that just failed on `path`; GetLastError is kept as it was.
+    void Tell(std::string_view call, const std::string& path);
+    Trail* trail_ = nullptr;
 };
 
 // The updater's own resources, read in place from the loaded image.

@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include "update/release_profile.hpp"
 #include "update/utf16.hpp"
 #include "update/win32/handle.hpp"
+#include "update/win32/system_message.hpp"
 #include "update/win32/user_level.hpp"
 #include "update/win32/wide_path.hpp"
 
@@ -11,25 +13,8 @@ namespace tervalon::update::win32 {
 
 namespace {
 
-std::string SystemReason(DWORD error)
-{
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string reason = length ? ToUtf8(std::wstring_view(text, length)) : "eroare " + std::to_string(error);
-    if (text) LocalFree(text);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
-        reason.pop_back();
-    return reason;
-}
-
-// The script is open in the interpreter: another run of this very updater (a
-// second user's, on a terminal server) handed back first, and its script
-// removes the updater once this process has ended too.
-constexpr bool IsScriptRunning(DWORD error) { return error == ERROR_SHARING_VIOLATION; }
-
-std::optional<HandBackFailure> WriteScript(const std::string& path, const std::string& text, bool& alreadyRunning)
+// 0 when the script is written, else Windows' error.
+DWORD WriteScript(const std::string& path, const std::string& text)
 {
     const std::wstring widePath = FileApiPath(path);
     // A read-only, hidden or system file left from an earlier run is replaced
@@ -40,16 +25,9 @@ std::optional<HandBackFailure> WriteScript(const std::string& path, const std::s
     const UniqueHandle file =
         OwnHandle(CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
-    if (!file || !WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-        written != text.size()) {
-        const DWORD error = GetLastError();
-        if (!file && IsScriptRunning(error)) {
-            alreadyRunning = true;
-            return std::nullopt;
-        }
-        return HandBackFailure{"Nu pot scrie fisierul " + path + ": " + SystemReason(error)};
-    }
-    return std::nullopt;
+    if (!file || !WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
+        return GetLastError();
+    return written == text.size() ? 0 : ERROR_HANDLE_DISK_FULL;
 }
 
 // Read-only, hidden and system (copied from a CD or an archive, or hidden by
@@ -66,9 +44,10 @@ void ClearAttributes(const std::string& path)
 }
 
 // Starts `application` with `commandLine`, with `token` when there is one,
-// without waiting and without looking at the result.
-void StartProcess(const std::wstring& application, std::wstring commandLine, DWORD flags, WORD show,
-                  const wchar_t* folder, HANDLE token)
+// without waiting: 0 once it runs, else Windows' error (the file gone, a
+// policy or a scanner refusing it).
+DWORD StartProcess(const std::wstring& application, std::wstring commandLine, DWORD flags, WORD show,
+                   const wchar_t* folder, HANDLE token)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -80,34 +59,39 @@ void StartProcess(const std::wstring& application, std::wstring commandLine, DWO
                                      nullptr, folder, &startup, &process)
               : CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
                                folder, &startup, &process);
-    if (started) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
+    if (!started) return GetLastError();
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return 0;
 }
 
 // The system's own interpreter (never one found on a search path), without a
 // window, with AutoRun commands (/d) and delayed expansion (/v:off) off, so
 // that the script reads as written.
-void StartScript(const std::string& folder, const std::string& argument, HANDLE token)
+DWORD StartScript(const std::string& folder, const std::string& argument, HANDLE token)
 {
     const std::wstring interpreter = SystemFolder().append(L"\\cmd.exe");
     std::wstring commandLine;
     commandLine.append(L"\"").append(interpreter).append(L"\" /d /v:off /c ").append(ToUtf16<wchar_t>(argument));
     // The interpreter's current folder must fit the classic limit.
     const std::wstring workFolder = folder.empty() ? std::wstring() : ClassicPath(folder);
-    StartProcess(interpreter, commandLine, CREATE_NO_WINDOW, SW_HIDE,
-                 workFolder.empty() ? nullptr : workFolder.c_str(), token);
+    return StartProcess(interpreter, commandLine, CREATE_NO_WINDOW, SW_HIDE,
+                        workFolder.empty() ? nullptr : workFolder.c_str(), token);
 }
 
 // Quoted, so that "C:\Program Files\Tervalon\Tervalon.exe" can never start
 // "C:\Program.exe".
-void Start(const std::string& path, WORD show, HANDLE token)
+DWORD Start(const std::string& path, WORD show, HANDLE token)
 {
     const std::wstring program = ClassicPath(path);
     std::wstring commandLine;
     commandLine.append(L"\"").append(program).append(L"\"");
-    StartProcess(program, std::move(commandLine), 0, show, nullptr, token);
+    return StartProcess(program, std::move(commandLine), 0, show, nullptr, token);
+}
+
+DWORD RemoveFile(const std::string& path)
+{
+    return DeleteFileW(FileApiPath(path).c_str()) ? 0 : GetLastError();
 }
 
 // The token a start or a write at `level` runs with: none for this process's
@@ -130,6 +114,74 @@ struct LevelTokens {
         return token != nullptr;
     }
 };
+
+// Each action on this system, at the level the plan gives it; the process
+// ends inside ExitProcess.
+class SystemActions final : public HandBackActions {
+public:
+    SystemActions(const HandBackPlan& plan, Trail* trail) : plan_(plan), trail_(trail) {}
+
+    std::uint32_t Do(const HandBackAction& action) override
+    {
+        using Kind = HandBackAction::Kind;
+        if (action.kind == Kind::ExitProcess) ExitProcess(0);
+        const StartLevel level = action.kind == Kind::StartNormal ? plan_.tervalonLevel : plan_.scriptLevel;
+        HANDLE token = nullptr;
+        // Without a token of the user's level nothing of the script is done
+        // (the updater stays), and Tervalon is not started.
+        if (!tokens_.For(level, token)) return LeftOut(action, "no token of the user's level: ");
+        switch (action.kind) {
+        case Kind::ClearAttributes:
+        case Kind::WriteScript:
+        case Kind::RemoveFile: {
+            const ActingAs user(token);
+            if (token && !user.acting()) return LeftOut(action, "not acting as the user: ");
+            if (action.kind == Kind::ClearAttributes) {
+                ClearAttributes(action.path);
+                return 0;
+            }
+            // Only a script of this run's own is ever taken back.
+            if (action.kind == Kind::RemoveFile) return scriptWritten_ ? RemoveFile(action.path) : 0;
+            const DWORD error = WriteScript(action.path, action.text);
+            if (error == ERROR_SHARING_VIOLATION) {
+                // Open in the interpreter: another run of this very updater (a
+                // second user's, on a terminal server) handed back first, and its
+                // script removes the updater once this process has ended too.
+                return LeftOut(action, "the script is open in the interpreter, another run's: ");
+            }
+            scriptWritten_ = error == 0;
+            return error;
+        }
+        case Kind::StartScript:
+            // A script left from an earlier run is never started.
+            if (!scriptWritten_) return LeftOut(action, "no script was written: ");
+            return StartScript(action.path, action.text, token);
+        case Kind::StartNormal: return Start(action.path, SW_SHOWNORMAL, token);
+        case Kind::ExitProcess: break;
+        }
+        return 0;
+    }
+
+private:
+    // Left out on purpose: not a failure, said in the log.
+    std::uint32_t LeftOut(const HandBackAction& action, std::string_view why)
+    {
+        if (trail_) trail_->Note("hand-back left out", why, action.path);
+        return 0;
+    }
+
+    const HandBackPlan& plan_;
+    Trail* trail_;
+    LevelTokens tokens_;
+    bool scriptWritten_ = false;
+};
+
+std::string FailureText(const HandBackAction& action, DWORD error)
+{
+    if (action.kind == HandBackAction::Kind::StartNormal)
+        return texts::CannotStartProgram(profile::ProgramTitle, SystemMessage(error));
+    return texts::CannotWriteScript(action.path, SystemMessage(error));
+}
 
 }  // namespace
 
@@ -164,42 +216,13 @@ std::optional<std::string> SystemPathForms::ShortForm(std::string_view path)
     return result;
 }
 
-std::optional<HandBackFailure> RunHandBack(const HandBackPlan& plan)
+std::optional<HandBackFailure> RunHandBack(const HandBackPlan& plan, Trail* trail)
 {
-    using Kind = HandBackAction::Kind;
-    LevelTokens tokens;
-    HANDLE token = nullptr;
-    bool scriptWritten = false;         // a script left from an earlier run is never started
-    bool scriptAlreadyRunning = false;  // then Tervalon is still started, and the process ends
-    for (const HandBackAction& action : plan.actions) {
-        const StartLevel level = action.kind == Kind::StartNormal ? plan.tervalonLevel : plan.scriptLevel;
-        if (action.kind != Kind::ExitProcess && !tokens.For(level, token)) {
-            // Without a token of the user's level nothing of the script is done
-            // (the updater stays), and Tervalon is not started.
-            continue;
-        }
-        switch (action.kind) {
-        case Kind::ClearAttributes: {
-            const ActingAs user(token);
-            if (token && !user.acting()) break;
-            ClearAttributes(action.path);
-            break;
-        }
-        case Kind::WriteScript: {
-            const ActingAs user(token);
-            if (token && !user.acting()) break;
-            if (auto failure = WriteScript(action.path, action.text, scriptAlreadyRunning)) return failure;
-            scriptWritten = !scriptAlreadyRunning;
-            break;
-        }
-        case Kind::StartScript:
-            if (scriptWritten) StartScript(action.path, action.text, token);
-            break;
-        case Kind::StartNormal: Start(action.path, SW_SHOWNORMAL, token); break;
-        case Kind::ExitProcess: ExitProcess(0);
-        }
-    }
-    return std::nullopt;
+    SystemActions actions(plan, trail);
+    const std::optional<FailedAction> failed = CarryOut(plan, actions, trail);
+    if (!failed) return std::nullopt;
+    return HandBackFailure{failed->action.kind, failed->action.path, failed->error,
+                           FailureText(failed->action, failed->error)};
 }
 
 }  // namespace tervalon::update::win32

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "update/hand_back.hpp"
+#include "update/support_log.hpp"
 
 namespace tervalon::update::win32 {
 
@@ -21,14 +22,20 @@ public:
 };
 
 // Runs the plan's actions in order; the process ends inside the last action.
-// A script that cannot be written stops the run before anything is started:
-// the result is then the failure's text (with the path and the system's reason).
+// An action whose failure stops the plan (a script that cannot be written,
+// a Tervalon that cannot be started) ends the run there, after the plan's
+// undo actions when it says so: the result is then which action failed, on
+// which path, with Windows' error and the text for the error box. `trail`,
+// when given, hears what was written and started, and what failed.
 // A script held open by the interpreter is another run's, of this very
 // updater, that handed back first: it is left to do the removal, and the rest
 // of the plan runs.
 struct HandBackFailure {
+    HandBackAction::Kind action = HandBackAction::Kind::WriteScript;
+    std::string path;
+    std::uint32_t error = 0;
     std::string text;
 };
-std::optional<HandBackFailure> RunHandBack(const HandBackPlan& plan);
+std::optional<HandBackFailure> RunHandBack(const HandBackPlan& plan, Trail* trail = nullptr);
 
 }  // namespace tervalon::update::win32
