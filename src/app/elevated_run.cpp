@@ -20,6 +20,7 @@
 #include "update/win32/install_probe.hpp"
 #include "update/win32/interpreter_policy.hpp"
 #include "update/win32/record_store.hpp"
+#include "update/win32/run_lock.hpp"
 #include "update/win32/support_log_file.hpp"
 
 namespace tervalon::app {
@@ -81,21 +82,24 @@ void LoadInstallInfo(update::InstallInfo& install)
     install = update::LoadInstallInfo(probe, {}, [&store](std::string_view winDir) {
         return update::RecordToRead(store, winDir, profile::IniFileName, ThisStart().recordFile);
     });
-    // With administrator rights, write only where Tervalon is installed: the
-    // record may be a VirtualStore copy, which any program of the user can write.
-    const bool refused = WithAdministratorRights() && !update::HoldsAnInstallation(probe, install.InstallDir);
+    // The elevated copy writes only where Tervalon is installed: the record it
+    // was pointed to may be a VirtualStore copy, which any program of the user
+    // can write. (Started elevated, the standalone run keeps the usual rule:
+    // the record's folder, whatever it holds, through the checked path.)
+    const bool refused = ThisStart().elevatedCopy && !update::HoldsAnInstallation(probe, install.InstallDir);
     if (refused) install.InstallDir.clear();
     TellInstallInfo(probe, install, refused);
 }
 
-bool PinInstallationFolder(const std::string& installDir)
+HANDLE PinInstallationFolder(const std::string& installDir)
 {
     // Held until the process ends: neither the folder nor any above it can
     // be renamed, so the names checked now are the names used later.
     static update::win32::UniqueHandle pinned;
     pinned = update::win32::PinFolder(installDir);
     update::win32::SystemFolderInspector inspector;
-    return pinned && update::CheckFolderPath(installDir, inspector) == update::FolderVerdict::Trusted;
+    if (!pinned || update::CheckFolderPath(installDir, inspector) != update::FolderVerdict::Trusted) return nullptr;
+    return pinned.get();
 }
 
 bool IsOnNetworkDrive(const std::string& folder)
@@ -152,6 +156,7 @@ void RunAsAdministrator(ui::win32::StatusWindow& window, ui::win32::Application&
     const auto endSaying = [&log](const update::win32::HandBackFailure& failure) {
         log.Flush();
         ui::win32::ShowFailure(failure.text);
+        update::win32::LetGoOfTheRunLock();
         ExitProcess(0);
     };
     using Kind = update::HandBackAction::Kind;
@@ -190,6 +195,7 @@ void ElevatedCopyHandBack(const update::HandBackPlan& plan)
     log.Note("hand-back", startsTervalon ? "the first copy is to start Tervalon" : "the first copy starts nothing");
     if (removesUpdater) log.Note("hand-back", "the first copy is to write and start the script, at the user's level");
     log.Flush();
+    update::win32::LetGoOfTheRunLock();
     ExitProcess(handBack.exitCode);
 }
 

@@ -24,9 +24,10 @@ void LoadInstallInfo(update::InstallInfo& install);
 
 // With administrator rights, before the first change: the installation
 // folder opened and held so that it cannot be moved until the process ends;
-// true when its path is plain, nothing in it is redirected and it names the
-// folder opened.
-bool PinInstallationFolder(const std::string& installDir);
+// its handle when its path is plain, nothing in it is redirected and it names
+// the folder opened (the run then reaches its files through that handle),
+// else nullptr.
+HANDLE PinInstallationFolder(const std::string& installDir);
 
 // Whether `folder` lies on a network drive, where administrator rights on
 // this computer change nothing.

@@ -37,8 +37,13 @@ update::Outcome RunUpdateRun(ui::win32::StatusWindow& window, update::MessageAsk
     // On a network drive administrator rights on this computer change nothing.
     environment.mayAskForAdministrator =
         update::MayAskForAdministrator(ThisStanding()) && !IsOnNetworkDrive(window.install.InstallDir);
-    if (WithAdministratorRights())
-        environment.folderAdmitsChanges = [&window] { return PinInstallationFolder(window.install.InstallDir); };
+    if (WithAdministratorRights()) {
+        environment.folderAdmitsChanges = [&window, &files] {
+            const HANDLE pinned = PinInstallationFolder(window.install.InstallDir);
+            if (pinned) files.ActInside(window.install.InstallDir, pinned);
+            return pinned != nullptr;
+        };
+    }
     // Held from before the run looks at the folder until the process ends,
     // through the hand-back; let go only for the elevated copy, which takes it.
     static std::optional<update::win32::InstallationRunLock> lock;

@@ -137,6 +137,50 @@ TEST_F(FolderTrustTest, TheTemporaryFileIsNeverWrittenThroughASecondName)
     EXPECT_EQ(std::string(bytes, read), "precious");
 }
 
+TEST_F(FolderTrustTest, InsideAPinnedFolderNamesAreLookedUpThroughItsHandleNotItsPath)
+{
+    // The run's names for the folder lead elsewhere (as a folder made a mount
+    // point after its check would): every operation still lands in the folder
+    // that was pinned.
+    const std::string elsewhere = top + "\\moved";
+    ASSERT_TRUE(CreateDirectoryW(Wide(elsewhere).c_str(), nullptr));
+    const UniqueHandle pinned = PinFolder(dir);
+    ASSERT_TRUE(pinned);
+    Win32FileSystem files;
+    files.ActInside(elsewhere, pinned.get());
+    const std::string payload = "MZ new release";
+    const std::span<const std::byte> bytes{reinterpret_cast<const std::byte*>(payload.data()), payload.size()};
+
+    ASSERT_TRUE(files.WriteNewFile(elsewhere + "\\TmpUp", bytes));
+    EXPECT_NE(GetFileAttributesW(Wide(dir + "\\TmpUp").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(Wide(elsewhere + "\\TmpUp").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(files.FileExists(elsewhere + "\\TmpUp"));
+    EXPECT_EQ(files.FileSize(elsewhere + "\\TmpUp"), payload.size());
+    EXPECT_TRUE(files.HoldsExactly(elsewhere + "\\TmpUp", bytes));
+    EXPECT_TRUE(files.HoldsOnDisk(elsewhere + "\\TmpUp", bytes));
+    EXPECT_EQ(files.ResetAttributes(elsewhere + "\\TmpUp"), 0u);
+
+    // Renamed through the folder's handle too (Wine takes no folder handle for
+    // the new name and is given its path: so here the folder is named as it is).
+    Win32FileSystem named;
+    named.ActInside(dir, pinned.get());
+    ASSERT_TRUE(named.RenameFile(dir + "\\TmpUp", dir + "\\other"));
+    EXPECT_NE(GetFileAttributesW(Wide(dir + "\\other").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(files.FileExists(elsewhere + "\\TmpUp"));
+    // Never overwrites: a second rename onto the taken name fails.
+    ASSERT_TRUE(files.WriteNewFile(elsewhere + "\\TmpUp", bytes));
+    EXPECT_FALSE(named.RenameFile(dir + "\\TmpUp", dir + "\\other"));
+
+    EXPECT_TRUE(files.RemoveFile(elsewhere + "\\other"));
+    EXPECT_TRUE(files.RemoveFile(elsewhere + "\\TmpUp"));
+    EXPECT_EQ(GetFileAttributesW(Wide(dir + "\\other").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(files.RemoveFile(elsewhere + "\\TmpUp"));
+    // A folder of that name is no file, inside as anywhere.
+    ASSERT_TRUE(CreateDirectoryW(Wide(dir + "\\sub").c_str(), nullptr));
+    EXPECT_FALSE(files.FileExists(elsewhere + "\\sub"));
+    EXPECT_FALSE(files.RemoveFile(elsewhere + "\\sub"));
+}
+
 TEST(UserLevelToken, HasNoAdministratorRightsAndTheUsersIntegrity)
 {
     const UniqueHandle token = UserLevelToken();

@@ -1,7 +1,10 @@
 // The update run's file operations on the real Windows file system.
 #pragma once
 
+#include <windows.h>
+
 #include "update/file_system.hpp"
+#include "update/win32/handle.hpp"
 #include "update/support_log.hpp"
 #include "update/update_run.hpp"
 
@@ -31,10 +34,23 @@ public:
     bool HoldsExactly(const std::string& path, std::span<const std::byte> bytes) override;
     std::optional<std::uint64_t> FileSize(const std::string& path) override;
 
+    // From now on every file directly in `folder` (spelled as the run spells
+    // it) is reached through `pinned`, that folder's open handle, and never by
+    // its path: a folder made a junction or mount point after it was checked
+    // leads nowhere else. `pinned` must stay open while this lives.
+    void ActInside(std::string folder, HANDLE pinned);
+
 private:
     // Tells the trail of the call that just failed on `path`; GetLastError is kept as it was.
     void Tell(std::string_view call, const std::string& path);
+    // The name of `path` inside the pinned folder, when it lies directly in it.
+    std::optional<std::wstring> LeafInside(const std::string& path) const;
+    // Opens `path` as CreateFileW would (disposition OPEN_EXISTING or
+    // OPEN_ALWAYS), relative to the pinned folder when it lies in it.
+    UniqueHandle Open(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) const;
     Trail* trail_ = nullptr;
+    std::string insideFolder_;
+    HANDLE pinned_ = nullptr;
 };
 
 // The updater's own resources, read in place from the loaded image.
