@@ -6,6 +6,7 @@
 #include "update/utf16.hpp"
 #include "update/win32/folder_trust.hpp"
 #include "update/win32/handle.hpp"
+#include "update/win32/user_level.hpp"
 #include "update/win32/wide_path.hpp"
 
 namespace tervalon::update::win32 {
@@ -78,12 +79,24 @@ std::wstring SupportLogPath()
 void SupportLogFile::Append(std::string_view text)
 {
     if (path_.empty() || text.empty()) return;
+    // With administrator rights the block is written with the user's own
+    // rights (the folder comes from the environment, which the user sets):
+    // whatever the name leads to, nothing is written where the user could
+    // not write anyway. And the folder is pinned while it is checked and
+    // written: neither it nor a folder above it can be swapped meanwhile.
+    UniqueHandle userLevel;
+    if (checkFolder_) userLevel = UserLevelToken();
+    const ActingAs user(userLevel.get());
+    if (checkFolder_ && !user.acting()) return;
+    UniqueHandle pinned;
     if (checkFolder_) {
-        checkFolder_ = false;
         const std::string folder = ToUtf8(std::wstring_view(path_).substr(0, path_.size() - SupportLogName.size() - 1));
+        pinned = PinFolder(folder);
         SystemFolderInspector inspector;
-        if (CheckFolderPath(folder, inspector) != FolderVerdict::Trusted) path_.clear();
-        if (path_.empty()) return;
+        if (!pinned || CheckFolderPath(folder, inspector) != FolderVerdict::Trusted) {
+            path_.clear();
+            return;
+        }
     }
     // Shared for reading only: two copies never write into each other; the later one's block is lost.
     const UniqueHandle file = OwnHandle(CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,

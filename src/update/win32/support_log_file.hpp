@@ -25,7 +25,8 @@ class SupportLogFile final : public LogSink {
 public:
     // `checkFolder` (with administrator rights): before the first write, the
     // folder's path must hold no junction, link or mount point and name the
-    // folder it opens; else nothing is ever written.
+    // folder it opens, and it is held in place while the block is written;
+    // else nothing is ever written.
     explicit SupportLogFile(std::wstring path = SupportLogPath(), bool checkFolder = false)
         : path_(std::move(path)), checkFolder_(checkFolder)
     {

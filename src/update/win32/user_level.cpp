@@ -26,6 +26,14 @@ UniqueHandle UserLevelToken()
     label.Label.Sid = medium;
     label.Label.Attributes = SE_GROUP_INTEGRITY;
     if (!SetTokenInformation(token.get(), TokenIntegrityLevel, &label, sizeof label + GetLengthSid(medium))) return {};
+
+    // The owner of what it creates: the user, not the Administrators group
+    // (an elevated token's default owner), which is now for deny only.
+    BYTE userBuffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD userSize = 0;
+    if (!GetTokenInformation(token.get(), TokenUser, userBuffer, sizeof userBuffer, &userSize)) return {};
+    TOKEN_OWNER owner{reinterpret_cast<TOKEN_USER*>(userBuffer)->User.Sid};
+    SetTokenInformation(token.get(), TokenOwner, &owner, sizeof owner);
     return token;
 }
 
