@@ -102,6 +102,22 @@ TEST_F(RunLockTest, ARunThatEndedHoldingItLeavesItAbandonedAndItIsTakenOver)
 // it go: its descriptor gives Everyone exactly that. (The low integrity label
 // that lets an unelevated run open an elevated run's mutex is Windows' alone:
 // Wine keeps no label.)
+TEST_F(RunLockTest, ARunThatEndsNormallyLetsGoFirstAndLeavesNothingAbandoned)
+{
+    // As the hand-back does just before the process ends.
+    InstallationRunLock* ended = nullptr;
+    EXPECT_EQ(OnAnotherThread([&] {
+                  ended = new InstallationRunLock(dir);
+                  const LockTry taken = ended->TryTake();
+                  LetGoOfTheRunLock();
+                  return taken;
+              }),
+              LockTry::Acquired);
+    InstallationRunLock next(dir);
+    EXPECT_EQ(next.TryTake(), LockTry::Acquired);
+    delete ended;
+}
+
 TEST_F(RunLockTest, EveryoneMayWaitOnItAndLetItGo)
 {
     InstallationRunLock lock(dir);

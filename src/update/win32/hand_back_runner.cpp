@@ -5,6 +5,7 @@
 #include "update/release_profile.hpp"
 #include "update/utf16.hpp"
 #include "update/win32/handle.hpp"
+#include "update/win32/run_lock.hpp"
 #include "update/win32/system_message.hpp"
 #include "update/win32/user_level.hpp"
 #include "update/win32/wide_path.hpp"
@@ -47,8 +48,9 @@ void ClearAttributes(const std::string& path)
 // without waiting: 0 once it runs, else Windows' error (the file gone, a
 // policy or a scanner refusing it).
 DWORD StartProcess(const std::wstring& application, std::wstring commandLine, DWORD flags, WORD show,
-                   const wchar_t* folder, HANDLE token)
+                   const wchar_t* folder, HANDLE token, wchar_t* environment = nullptr)
 {
+    if (environment) flags |= CREATE_UNICODE_ENVIRONMENT;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -56,8 +58,8 @@ DWORD StartProcess(const std::wstring& application, std::wstring commandLine, DW
     PROCESS_INFORMATION process{};
     const BOOL started =
         token ? CreateProcessAsUserW(token, application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags,
-                                     nullptr, folder, &startup, &process)
-              : CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                                     environment, folder, &startup, &process)
+              : CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, environment,
                                folder, &startup, &process);
     if (!started) return GetLastError();
     CloseHandle(process.hThread);
@@ -72,11 +74,19 @@ DWORD StartScript(const std::string& folder, const std::string& argument, HANDLE
 {
     const std::wstring interpreter = SystemFolder().append(L"\\cmd.exe");
     std::wstring commandLine;
-    commandLine.append(L"\"").append(interpreter).append(L"\" /d /v:off /c ").append(ToUtf16<wchar_t>(argument));
+    // Command extensions on (/e:on) whatever the user's settings: the script counts its tries.
+    commandLine.append(L"\"").append(interpreter).append(L"\" /d /e:on /v:off /c ").append(ToUtf16<wchar_t>(argument));
     // The interpreter's current folder must fit the classic limit.
     const std::wstring workFolder = folder.empty() ? std::wstring() : ClassicPath(folder);
+    // An environment of the system's own: the script expands %SystemRoot%,
+    // which a user's environment settings could otherwise point elsewhere.
+    std::wstring environment = L"SystemRoot=";
+    environment.append(FetchPath([](const wchar_t*, wchar_t* buffer, DWORD size) {
+        return static_cast<DWORD>(GetSystemWindowsDirectoryW(buffer, size));
+    }));
+    environment.append(2, L'\0');
     return StartProcess(interpreter, commandLine, CREATE_NO_WINDOW, SW_HIDE,
-                        workFolder.empty() ? nullptr : workFolder.c_str(), token);
+                        workFolder.empty() ? nullptr : workFolder.c_str(), token, environment.data());
 }
 
 // Quoted, so that "C:\Program Files\Tervalon\Tervalon.exe" can never start
@@ -124,7 +134,10 @@ public:
     std::uint32_t Do(const HandBackAction& action) override
     {
         using Kind = HandBackAction::Kind;
-        if (action.kind == Kind::ExitProcess) ExitProcess(0);
+        if (action.kind == Kind::ExitProcess) {
+            LetGoOfTheRunLock();
+            ExitProcess(0);
+        }
         const StartLevel level = action.kind == Kind::StartNormal ? plan_.tervalonLevel : plan_.scriptLevel;
         HANDLE token = nullptr;
         // Without a token of the user's level nothing of the script is done

@@ -66,9 +66,26 @@ InstallationRunLock::InstallationRunLock(const std::string& installDir)
 {
 }
 
-InstallationRunLock::~InstallationRunLock()
+namespace {
+
+// The lock this process holds, let go just before the process ends: Windows
+// would otherwise mark it abandoned, as if the run had been killed.
+InstallationRunLock* heldLock = nullptr;
+
+}  // namespace
+
+InstallationRunLock::~InstallationRunLock() { LetGo(); }
+
+void InstallationRunLock::LetGo()
 {
+    if (heldLock == this) heldLock = nullptr;
     if (held_) ReleaseMutex(mutex_.get());
+    held_ = false;
+}
+
+void LetGoOfTheRunLock()
+{
+    if (heldLock) heldLock->LetGo();
 }
 
 LockTry InstallationRunLock::TryTake()
@@ -79,9 +96,11 @@ LockTry InstallationRunLock::TryTake()
     switch (WaitForSingleObject(mutex_.get(), 0)) {
     case WAIT_OBJECT_0:
         held_ = true;
+        heldLock = this;
         return LockTry::Acquired;
     case WAIT_ABANDONED:  // its last holder ended without letting go: killed
         held_ = true;
+        heldLock = this;
         return LockTry::Abandoned;
     default:
         return LockTry::Taken;

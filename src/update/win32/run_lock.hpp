@@ -25,11 +25,17 @@ public:
     LockTry TryTake() override;
 
     const std::wstring& name() const { return name_; }
+    void LetGo();
 
 private:
     std::wstring name_;
     UniqueHandle mutex_;
     bool held_ = false;
 };
+
+// Lets go of the installation's lock this process holds, if any: called just
+// before the process ends, so that the next run does not take it for the lock
+// of a run that was killed.
+void LetGoOfTheRunLock();
 
 }  // namespace tervalon::update::win32
