@@ -186,9 +186,12 @@ void ElevatedCopyHandBack(const update::HandBackPlan& plan)
     const update::ScriptWriter writer = update::WhoWritesTheScript(ThisStanding(), forAdministratorsOnly);
     const update::ElevatedHandBack handBack = update::ForElevatedCopy(plan, writer);
     if (const auto failure = update::win32::RunHandBack(handBack.plan, &log)) {
+        // The script could not be written: said in the error box; the updater
+        // stays, and the first copy still starts the new Tervalon.
         log.Flush();
         ui::win32::ShowFailure(failure->text);
-        return;
+        update::win32::LetGoOfTheRunLock();
+        ExitProcess(handBack.exitCode);
     }
     const bool startsTervalon = (handBack.exitCode & update::StartTervalonFlag) != 0;
     const bool removesUpdater = (handBack.exitCode & update::RemoveUpdaterFlag) != 0;

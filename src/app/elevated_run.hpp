@@ -52,8 +52,8 @@ void RunAsAdministrator(ui::win32::StatusWindow& window, ui::win32::Application&
 // the self-removal script is written and started only where the updater lies
 // in a folder for administrators alone; the process ends with the exit code
 // that tells the first copy whether to start Tervalon and whether to write
-// and start the script itself. Returns only when the script could not be
-// written (then said in the error box).
+// and start the script itself. A script it cannot write is said in the error
+// box first; the updater then stays.
 void ElevatedCopyHandBack(const update::HandBackPlan& plan);
 
 }  // namespace tervalon::app
