@@ -9,8 +9,6 @@ namespace {
 constexpr std::string_view ExtendedPrefix = "\\\\?\\";
 constexpr std::string_view ExtendedUncPrefix = "\\\\?\\UNC\\";
 
-constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 constexpr bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The length of the root of a full path: "C:" of "C:\...", "\\server\share"
@@ -36,14 +34,6 @@ std::string WithoutExtendedPrefix(std::string_view path)
     return std::string(path);
 }
 
-bool SamePathText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
 FolderVerdict CheckFolderPath(std::string_view folder, FolderInspector& inspector)
 {
     const std::string full = WithoutExtendedPrefix(folder);
@@ -67,6 +57,7 @@ FolderVerdict CheckFolderPath(std::string_view folder, FolderInspector& inspecto
     if (finalPath.empty() || longPath.empty()) return FolderVerdict::Missing;
     const std::string opened = WithoutExtendedPrefix(finalPath);
     const std::string expected = WithoutExtendedPrefix(longPath);
+    // Letter case aside: the inspector gives both sides as on the disk.
     return SamePathText(WithoutTrailingBackslash(opened), WithoutTrailingBackslash(expected))
                ? FolderVerdict::Trusted
                : FolderVerdict::Elsewhere;

@@ -47,9 +47,6 @@ FolderVerdict CheckFolderPath(std::string_view folder, FolderInspector& inspecto
 // "\\?\C:\x" gives "C:\x", "\\?\UNC\s\x" gives "\\s\x"; any other path is left as it is.
 std::string WithoutExtendedPrefix(std::string_view path);
 
-// Letter case aside (ASCII letters; the inspector gives both sides as on the disk).
-bool SamePathText(std::string_view a, std::string_view b);
-
 // Windows' drive type of a network drive (DRIVE_REMOTE).
 inline constexpr unsigned RemoteDriveType = 4;
 

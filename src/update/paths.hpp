@@ -20,6 +20,16 @@ constexpr std::string_view FolderPart(std::string_view path)
     return last == std::string_view::npos ? std::string_view{} : path.substr(0, last + 1);
 }
 
+// Whether two paths are spelled alike, letter case aside (ASCII letters).
+constexpr bool SamePathText(std::string_view a, std::string_view b)
+{
+    constexpr auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
 // Removes exactly one trailing "\" (a second one stays).
 constexpr std::string_view WithoutTrailingBackslash(std::string_view path)
 {

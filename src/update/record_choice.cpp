@@ -6,24 +6,14 @@ namespace tervalon::update {
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
 bool StartsWithText(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && SamePathText(text.substr(0, prefix.size()), prefix);
 }
 
 bool EndsWithText(std::string_view text, std::string_view suffix)
 {
-    return text.size() >= suffix.size() && SameText(text.substr(text.size() - suffix.size()), suffix);
+    return text.size() >= suffix.size() && SamePathText(text.substr(text.size() - suffix.size()), suffix);
 }
 
 // "C:\Windows" gives "\Windows"; nothing without a drive.
@@ -56,7 +46,7 @@ std::string ChooseRecord(RecordStore& store, const std::string& real, const std:
 bool IsRecordOrItsVirtualCopy(std::string_view path, std::string_view winDir, std::string_view fileName,
                               std::string_view profilesFolder)
 {
-    if (SameText(path, JoinPath(WithoutTrailingBackslash(winDir), fileName))) return true;
+    if (SamePathText(path, JoinPath(WithoutTrailingBackslash(winDir), fileName))) return true;
     const auto windowsPart = WithoutDrive(winDir);
     const std::string_view profiles = WithoutTrailingBackslash(profilesFolder);
     if (!windowsPart || profiles.empty()) return false;

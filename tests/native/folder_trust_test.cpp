@@ -7,6 +7,7 @@
 #include <set>
 
 #include "update/folder_trust.hpp"
+#include "update/paths.hpp"
 
 using namespace tervalon::update;
 
@@ -56,7 +57,7 @@ private:
     {
         if (path.size() > 3 && path.back() == '\\') path.pop_back();
         for (const std::string& folder : folders)
-            if (SamePathText(folder, path)) return folder;
+            if (tervalon::SamePathText(folder, path)) return folder;
         return std::nullopt;
     }
 };
